@@ -1,0 +1,236 @@
+#include "decoder/golomb_decoder.h"
+#include "tests/memory_streams.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/mstream.h>
+
+#include <string>
+
+namespace
+{
+Bytes Header(wxUint8 divisor, wxUint8 tableSizeMinusOne, wxUint32 count)
+{
+    return Bytes{divisor,
+                 tableSizeMinusOne,
+                 wxUint8(count),
+                 wxUint8(count >> 8),
+                 wxUint8(count >> 16),
+                 wxUint8(count >> 24)};
+}
+
+Bytes Concat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// first, first + 1, ... : `size` table bytes counting up.
+Bytes CountingTable(int first, int size)
+{
+    Bytes table;
+    for (int i = 0; i < size; ++i)
+        table.push_back(wxUint8(first + i));
+    return table;
+}
+
+struct FormatCase
+{
+    const char* name;
+    Bytes file;
+    Bytes expected;
+    CodecStatus status;
+};
+
+std::ostream& operator<<(std::ostream& out, const FormatCase& c)
+{
+    return out << c.name;
+}
+
+const CodecStatus kComplete = CodecStatus::Complete;
+const CodecStatus kTruncated = CodecStatus::Truncated;
+
+class FormatTest : public testing::TestWithParam<FormatCase>
+{
+};
+
+TEST_P(FormatTest, DecodesExactlyTheCompleteCodeWords)
+{
+    const FormatCase& c = GetParam();
+    Bytes output;
+    EXPECT_EQ(DecodeBytes(c.file, output), c.status);
+    EXPECT_EQ(output, c.expected);
+    const ReferenceResult reference = ReferenceDecode(c.file);
+    EXPECT_EQ(reference.output, c.expected) << "the reference disagrees with the case";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, FormatTest,
+    testing::Values(
+        FormatCase{"divisor1_unary", Bytes{1, 3, 3, 0, 0, 0, 0x41, 0x42, 0x43, 0x44, 0x58},
+                   Bytes{0x41, 0x42, 0x43}, kComplete},
+        FormatCase{"divisor0_every_index_is_0", Bytes{0, 1, 3, 0, 0, 0, 0x61, 0x62, 0x40},
+                   Bytes{0x61, 0x61, 0x61}, kComplete},
+        FormatCase{"divisor2", Bytes{2, 3, 4, 0, 0, 0, 0x10, 0x20, 0x30, 0x40, 0x19, 0x40},
+                   Bytes{0x10, 0x20, 0x30, 0x40}, kComplete},
+        FormatCase{"divisor3_remainder_equal_to_divisor",
+                   Concat(Concat(Header(3, 7, 3), CountingTable(0, 8)), Bytes{0x70, 0x80}),
+                   Bytes{3, 3, 2}, kComplete},
+        FormatCase{"divisor4", Concat(Concat(Header(4, 7, 2), CountingTable(0xA0, 8)), Bytes{0x94}),
+                   Bytes{0xA5, 0xA2}, kComplete},
+        FormatCase{"divisor5_width3",
+                   Concat(Concat(Header(5, 15, 3), CountingTable(0x30, 16)), Bytes{0x49, 0x64}),
+                   Bytes{0x34, 0x37, 0x3C}, kComplete},
+        FormatCase{"divisor255_full_table",
+                   Concat(Concat(Header(255, 255, 2), CountingTable(0, 256)),
+                          Bytes{0x7F, 0x40, 0x00}),
+                   Bytes{0xFE, 0xFF}, kComplete},
+        FormatCase{"index_without_entry_is_0", Bytes{1, 0, 2, 0, 0, 0, 0x7F, 0x40},
+                   Bytes{0x7F, 0x00}, kComplete},
+        FormatCase{"count0_reads_no_code_stream", Bytes{2, 1, 0, 0, 0, 0, 0x55, 0x66, 0xFF, 0xFF},
+                   Bytes{}, kComplete},
+        FormatCase{"count0_without_code_stream", Bytes{0, 0, 0, 0, 0, 0, 0x41}, Bytes{},
+                   kComplete},
+        FormatCase{"bits_after_last_symbol_ignored",
+                   Bytes{2, 3, 2, 0, 0, 0, 0xA1, 0xB2, 0xC3, 0xD4, 0x5F}, Bytes{0xB2, 0xB2},
+                   kComplete},
+        FormatCase{"zero_bits_in_last_byte_are_code_words",
+                   Bytes{1, 1, 5, 0, 0, 0, 0xAA, 0xBB, 0x80},
+                   Bytes{0xBB, 0xAA, 0xAA, 0xAA, 0xAA}, kComplete},
+        FormatCase{"ends_inside_quotient",
+                   Bytes{4, 5, 3, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x3F}, Bytes{0x22},
+                   kTruncated},
+        FormatCase{"ends_inside_remainder",
+                   Concat(Concat(Header(16, 15, 3), CountingTable(0x40, 16)), Bytes{0x2B}),
+                   Bytes{0x45}, kTruncated},
+        FormatCase{"ends_on_code_word_boundary",
+                   Bytes{4, 7, 5, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0xB9},
+                   Bytes{0x88, 0x66}, kTruncated},
+        FormatCase{"ends_on_boundary_divisor2",
+                   Bytes{2, 3, 10, 0, 0, 0, 0xA1, 0xB2, 0xC3, 0xD4, 0x45},
+                   Bytes{0xB2, 0xA1, 0xB2, 0xB2}, kTruncated},
+        FormatCase{"ones_after_last_full_word",
+                   Bytes{2, 3, 4, 0, 0, 0, 0xA1, 0xB2, 0xC3, 0xD4, 0x5F}, Bytes{0xB2, 0xB2},
+                   kTruncated},
+        FormatCase{"no_code_stream", Bytes{7, 1, 2, 0, 0, 0, 0x99, 0x88}, Bytes{}, kTruncated},
+        FormatCase{"no_code_stream_one_entry", Bytes{7, 0, 2, 0, 0, 0, 0x99}, Bytes{},
+                   kTruncated},
+        FormatCase{"ends_inside_table", Bytes{2, 3, 2, 0, 0, 0, 0xAA, 0xBB}, Bytes{},
+                   kTruncated},
+        FormatCase{"ends_inside_table_count0", Bytes{2, 3, 0, 0, 0, 0, 0xAA}, Bytes{},
+                   kTruncated},
+        FormatCase{"ends_inside_header", Bytes{5, 0xFF, 1}, Bytes{}, kTruncated},
+        FormatCase{"empty_file", Bytes{}, Bytes{}, kTruncated}));
+
+TEST(RemainderBitsTest, IsTheCeilingOfLog2ForEveryDivisor)
+{
+    // The documented ranges, written out rather than computed.
+    const struct
+    {
+        wxUint32 first, last;
+        wxInt32 width;
+    } ranges[] = {{0, 1, 0},   {2, 2, 1},    {3, 4, 2},     {5, 8, 3},    {9, 16, 4},
+                  {17, 32, 5}, {33, 64, 6}, {65, 128, 7}, {129, 255, 8}};
+    for (const auto& range : ranges)
+        for (wxUint32 divisor = range.first; divisor <= range.last; ++divisor)
+            EXPECT_EQ(RemainderBits(divisor), range.width) << "divisor " << divisor;
+}
+
+// Appends `count` copies of `bit` to a bit string kept as bytes plus a count.
+class BitWriter
+{
+public:
+    void Put(int bit, size_t count = 1)
+    {
+        for (size_t i = 0; i < count; ++i, ++m_bits)
+        {
+            if (m_bits % 8 == 0)
+                m_bytes.push_back(0);
+            m_bytes.back() |= wxUint8(bit << (7 - m_bits % 8));
+        }
+    }
+    const Bytes& Get() const { return m_bytes; }
+
+private:
+    Bytes m_bytes;
+    size_t m_bits = 0;
+};
+
+TEST(DecoderTest, LongQuotientWrapsTheIndexModulo2To32)
+{
+    // 255 * 16843010 = 2^32 + 254, so this code word stands for index 254.
+    BitWriter bits;
+    bits.Put(1, 16843010);
+    bits.Put(0, 9);
+    const Bytes file = Concat(Concat(Header(255, 255, 1), CountingTable(0, 256)), bits.Get());
+    Bytes output;
+    EXPECT_EQ(DecodeBytes(file, output), kComplete);
+    EXPECT_EQ(output, Bytes{254});
+}
+
+TEST(DecoderTest, IndexesWithoutEntriesDoNotGrowTheTable)
+{
+    // Divisor 1 and a one-entry table: every quotient above 0 misses the table.
+    BitWriter bits;
+    for (int q = 1; q <= 2000; ++q)
+    {
+        bits.Put(1, q);
+        bits.Put(0);
+    }
+    const Bytes file = Concat(Concat(Header(1, 0, 2000), Bytes{0x5A}), bits.Get());
+    wxMemoryInputStream input(file.data(), file.size());
+    wxMemoryOutputStream sink;
+    GolombDecoder decoder(&input, &sink);
+    EXPECT_EQ(decoder.Decode(), kComplete);
+    EXPECT_EQ(sink.GetLength(), 2000);
+    EXPECT_EQ(decoder.GetSymbols().size(), 1u);
+}
+
+TEST(DecoderTest, ManyBlocksMatchTheReference)
+{
+    // Enough symbols to cross many input and output block boundaries.
+    BitWriter bits;
+    wxUint32 state = 12345;
+    const wxUint32 count = 1500000;
+    for (wxUint32 i = 0; i < count; ++i)
+    {
+        state = state * 1103515245u + 12345u;
+        bits.Put(1, (state >> 16) % 5);
+        bits.Put(0);
+        for (int b = 2; b >= 0; --b)
+            bits.Put((state >> (24 + b)) & 1);
+    }
+    const Bytes file = Concat(Concat(Header(6, 40, count), CountingTable(0x20, 41)), bits.Get());
+    Bytes output;
+    EXPECT_EQ(DecodeBytes(file, output), kComplete);
+    EXPECT_EQ(output, ReferenceDecode(file).output);
+}
+
+TEST(DecoderTest, ReadErrorIsNotTakenForTheEndOfTheFile)
+{
+    const Bytes file = Concat(Concat(Header(4, 7, 4), CountingTable(0xA0, 8)), Bytes{0x94, 0x94});
+    // Failing in the header, in the table, and in the code stream after two
+    // complete symbols: the symbols already complete are kept.
+    const struct
+    {
+        size_t failAt;
+        Bytes expected;
+    } cases[] = {{3, Bytes{}}, {10, Bytes{}}, {15, Bytes{0xA5, 0xA2}}};
+    for (const auto& c : cases)
+    {
+        FailingInputStream input(file, c.failAt);
+        Bytes output;
+        EXPECT_EQ(DecodeStream(input, output), CodecStatus::ReadError) << "fail at " << c.failAt;
+        EXPECT_EQ(output, c.expected) << "fail at " << c.failAt;
+    }
+}
+
+TEST(DecoderTest, WriteErrorStopsDecoding)
+{
+    const Bytes file = Concat(Header(0, 0, 1000000), Bytes(1 + 1000000 / 8, 0));
+    wxMemoryInputStream input(file.data(), file.size());
+    FailingOutputStream output(1000);
+    GolombDecoder decoder(&input, &output);
+    EXPECT_EQ(decoder.Decode(), CodecStatus::WriteError);
+}
+} // namespace

@@ -1,0 +1,58 @@
+#include "tests/memory_streams.h"
+
+#include "decoder/golomb_decoder.h"
+
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <cstring>
+
+FailingInputStream::FailingInputStream(const Bytes& data, size_t failAt)
+    : m_data(data), m_position(0), m_failAt(failAt)
+{
+}
+
+size_t FailingInputStream::OnSysRead(void* buffer, size_t size)
+{
+    const size_t limit = std::min(m_failAt, m_data.size());
+    if (m_position >= limit)
+    {
+        m_lasterror = m_position >= m_failAt ? wxSTREAM_READ_ERROR : wxSTREAM_EOF;
+        return 0;
+    }
+    const size_t count = std::min(size, limit - m_position);
+    std::memcpy(buffer, m_data.data() + m_position, count);
+    m_position += count;
+    return count;
+}
+
+FailingOutputStream::FailingOutputStream(size_t capacity) : m_capacity(capacity) {}
+
+size_t FailingOutputStream::OnSysWrite(const void* buffer, size_t size)
+{
+    if (m_written.size() + size > m_capacity)
+    {
+        m_lasterror = wxSTREAM_WRITE_ERROR;
+        return 0;
+    }
+    const wxUint8* bytes = static_cast<const wxUint8*>(buffer);
+    m_written.insert(m_written.end(), bytes, bytes + size);
+    return size;
+}
+
+CodecStatus DecodeStream(wxInputStream& input, Bytes& output)
+{
+    wxMemoryOutputStream sink;
+    GolombDecoder decoder(&input, &sink);
+    const CodecStatus status = decoder.Decode();
+    output.resize(sink.GetLength());
+    if (!output.empty())
+        sink.CopyTo(output.data(), output.size());
+    return status;
+}
+
+CodecStatus DecodeBytes(const Bytes& file, Bytes& output)
+{
+    wxMemoryInputStream input(file.data(), file.size());
+    return DecodeStream(input, output);
+}

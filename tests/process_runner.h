@@ -1,0 +1,33 @@
+#pragma once
+
+#include "tests/reference_decoder.h"
+
+#include <string>
+#include <vector>
+
+struct ProcessResult
+{
+    int exitCode; // -1 when the process did not exit normally
+    std::string out;
+};
+
+// Runs `argv` (argv[0] is the program) with no standard input, collects its
+// standard output and discards its standard error.
+ProcessResult RunProcess(const std::vector<std::string>& argv);
+
+// A fresh directory, removed with its contents at the end of the scope.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    std::string Path(const std::string& name) const { return m_path + "/" + name; }
+    const std::string& Root() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+Bytes ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const Bytes& bytes);
+bool FileExists(const std::string& path);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+typedef std::vector<std::uint8_t> Bytes;
+
+// The format decoded the slow and obvious way, one bit at a time, straight
+// from a byte vector: the yardstick the real decoder is compared against.
+struct ReferenceResult
+{
+    Bytes output;
+    bool complete; // false when the file ends before the data it announces
+};
+
+ReferenceResult ReferenceDecode(const Bytes& file);
