@@ -5,6 +5,8 @@
 
 #include <wx/mstream.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace
@@ -232,5 +234,23 @@ TEST(DecoderTest, WriteErrorStopsDecoding)
     FailingOutputStream output(1000);
     GolombDecoder decoder(&input, &output);
     EXPECT_EQ(decoder.Decode(), CodecStatus::WriteError);
+}
+} // namespace
+
+namespace
+{
+Bytes SourceFile(const std::string& relative)
+{
+    std::ifstream in(std::string(GOLOMB_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(DecoderTest, ShippedSampleDecodesToItsText)
+{
+    const Bytes text = SourceFile("examples/poem.txt");
+    ASSERT_FALSE(text.empty());
+    Bytes output;
+    EXPECT_EQ(DecodeBytes(SourceFile("examples/poem.txt.gol"), output), CodecStatus::Complete);
+    EXPECT_EQ(output, text);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/memory_streams.h"
 
 #include "decoder/golomb_decoder.h"
+#include "encoder/golomb_encoder.h"
 
 #include <wx/mstream.h>
 
@@ -55,4 +56,16 @@ CodecStatus DecodeBytes(const Bytes& file, Bytes& output)
 {
     wxMemoryInputStream input(file.data(), file.size());
     return DecodeStream(input, output);
+}
+
+CodecStatus EncodeBytes(const Bytes& input, Bytes& output)
+{
+    wxMemoryInputStream source(input.data(), input.size());
+    wxMemoryOutputStream sink;
+    GolombEncoder encoder(&source, &sink);
+    const CodecStatus status = encoder.Encode();
+    output.resize(sink.GetLength());
+    if (!output.empty())
+        sink.CopyTo(output.data(), output.size());
+    return status;
 }

@@ -39,3 +39,6 @@ private:
 // Decodes `file` from memory into `output`.
 CodecStatus DecodeBytes(const Bytes& file, Bytes& output);
 CodecStatus DecodeStream(wxInputStream& input, Bytes& output);
+
+// Encodes `input` from memory into `output`.
+CodecStatus EncodeBytes(const Bytes& input, Bytes& output);

@@ -1,0 +1,170 @@
+#include "encoder/encoding_plan.h"
+#include "tests/memory_streams.h"
+
+#include "encoder/golomb_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace
+{
+Bytes Repeat(wxUint8 byte, size_t count)
+{
+    return Bytes(count, byte);
+}
+
+Bytes AllValues()
+{
+    Bytes bytes;
+    for (int i = 0; i < 256 * 3; ++i)
+        bytes.push_back(wxUint8(i * 7));
+    return bytes;
+}
+
+Bytes RandomBytes(size_t count, bool skewed, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::geometric_distribution<int> geometric(0.3);
+    Bytes bytes;
+    for (size_t i = 0; i < count; ++i)
+        bytes.push_back(wxUint8(skewed ? geometric(random) * 37 : random()));
+    return bytes;
+}
+
+// Halving counts make unary codes best: divisor 1, and code words of up to
+// 256 bits for the rarest bytes.
+Bytes HalvingCounts()
+{
+    Bytes bytes;
+    for (int byte = 0; byte < 256; ++byte)
+    {
+        const size_t count = byte < 16 ? size_t(1) << (16 - byte) : 1;
+        bytes.insert(bytes.end(), count, wxUint8(255 - byte));
+    }
+    std::shuffle(bytes.begin(), bytes.end(), std::mt19937(7));
+    return bytes;
+}
+
+Bytes FileContents(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The exact size of the file for `divisor`, worked out from the byte counts
+// without the encoder: 0 where that divisor cannot code the table.
+wxUint64 ExpectedSize(const Bytes& input, wxUint32 divisor)
+{
+    std::vector<wxUint64> counts(256, 0);
+    for (wxUint8 byte : input)
+        ++counts[byte];
+    std::sort(counts.rbegin(), counts.rend());
+    size_t distinct = 0;
+    while (distinct < 256 && counts[distinct] > 0)
+        ++distinct;
+    if (divisor == 0 && distinct > 1)
+        return 0;
+    int width = 0;
+    while ((1u << width) < divisor)
+        ++width;
+    wxUint64 bits = 0;
+    for (size_t rank = 0; rank < distinct; ++rank)
+        bits += counts[rank] * ((divisor ? rank / divisor : 0) + 1 + width);
+    return 6 + std::max<size_t>(distinct, 1) + (bits + 7) / 8;
+}
+
+struct RoundTripCase
+{
+    const char* name;
+    Bytes input;
+};
+
+std::ostream& operator<<(std::ostream& out, const RoundTripCase& c)
+{
+    return out << c.name;
+}
+
+class RoundTripTest : public testing::TestWithParam<RoundTripCase>
+{
+};
+
+TEST_P(RoundTripTest, DecodesToTheInputWithTheBestDivisor)
+{
+    const Bytes& input = GetParam().input;
+    Bytes encoded;
+    ASSERT_EQ(EncodeBytes(input, encoded), CodecStatus::Complete);
+    Bytes decoded;
+    EXPECT_EQ(DecodeBytes(encoded, decoded), CodecStatus::Complete);
+    EXPECT_TRUE(decoded == input) << "round trip differs";
+
+    ASSERT_GE(encoded.size(), 7u);
+    const wxUint32 chosen = encoded[0];
+    EXPECT_EQ(encoded.size(), ExpectedSize(input, chosen));
+    for (wxUint32 divisor = 0; divisor <= 255; ++divisor)
+    {
+        const wxUint64 size = ExpectedSize(input, divisor);
+        if (size == 0)
+            continue;
+        EXPECT_TRUE(size > encoded.size() || (size == encoded.size() && divisor >= chosen))
+            << "divisor " << divisor << " gives " << size << " bytes";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RoundTripTest,
+    testing::Values(RoundTripCase{"empty", Bytes()}, RoundTripCase{"one_byte", Bytes{0x42}},
+                    RoundTripCase{"one_value_repeated", Repeat(0xE9, 100000)},
+                    RoundTripCase{"all_256_values", AllValues()},
+                    RoundTripCase{"skewed_random", RandomBytes(300000, true, 1)},
+                    RoundTripCase{"uniform_random", RandomBytes(300000, false, 2)},
+                    RoundTripCase{"unary_codes_up_to_256_bits", HalvingCounts()},
+                    RoundTripCase{"license_text", FileContents("/usr/share/common-licenses/GPL-3")},
+                    RoundTripCase{"program", FileContents("/bin/ls")},
+                    RoundTripCase{"shared_library", FileContents("/lib/x86_64-linux-gnu/libc.so.6")}));
+
+TEST(EncoderTest, EmptyInputMakesTheSmallestWellFormedFile)
+{
+    Bytes encoded;
+    ASSERT_EQ(EncodeBytes(Bytes(), encoded), CodecStatus::Complete);
+    EXPECT_EQ(encoded, (Bytes{0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST(EncoderTest, TableIsMostFrequentFirstTiesBySmallerByte)
+{
+    ByteCounts counts = {};
+    counts['z'] = 5;
+    counts['a'] = 2;
+    counts['m'] = 5;
+    counts['b'] = 2;
+    const EncodingPlan plan(counts);
+    EXPECT_EQ(plan.GetTable(), (std::vector<wxUint8>{'m', 'z', 'a', 'b'}));
+    EXPECT_EQ(plan.GetSymbolCount(), 14u);
+}
+
+TEST(EncoderTest, HalvingCountsUseUnaryCodes)
+{
+    Bytes encoded;
+    ASSERT_EQ(EncodeBytes(HalvingCounts(), encoded), CodecStatus::Complete);
+    EXPECT_EQ(encoded[0], 1) << "the long code words this case exists for are not exercised";
+}
+
+TEST(EncoderTest, ReadAndWriteFailuresAreReported)
+{
+    const Bytes input = RandomBytes(600000, true, 3);
+    FailingInputStream failing(input, 400000);
+    wxMemoryOutputStream sink;
+    GolombEncoder reader(&failing, &sink);
+    EXPECT_EQ(reader.Encode(), CodecStatus::ReadError);
+
+    wxMemoryInputStream source(input.data(), input.size());
+    FailingOutputStream full(1000);
+    GolombEncoder writer(&source, &full);
+    EXPECT_EQ(writer.Encode(), CodecStatus::WriteError);
+}
+} // namespace
