@@ -10,6 +10,19 @@ inline int CountLeadingOnes(wxUint64 bits)
 {
     return __builtin_clzll(~bits | 1);
 }
+
+inline wxUint64 LoadBigEndian64(const wxUint8* p)
+{
+    wxUint64 word;
+    std::memcpy(&word, p, sizeof word);
+    return wxUINT64_SWAP_ON_LE(word);
+}
+
+// The fast loop runs only while a whole table step cannot overrun the input
+// buffer (one 64-bit load), the output room (a table step and then one long
+// code word) or the announced count.
+const size_t kInputMargin = 8;
+const size_t kOutputMargin = CodeWordTable::kMaxSymbols + 1;
 } // namespace
 
 GolombDecoder::GolombDecoder(wxInputStream* input, wxOutputStream* output)
@@ -163,11 +176,22 @@ bool GolombDecoder::DecodeValue(wxUint32& index)
 
 CodecStatus GolombDecoder::DecodeSymbols()
 {
+    m_codeWords.Build(m_divisor, m_remainderBits, m_bytes);
     wxUint32 remaining = m_symbolCount;
     while (remaining > 0)
     {
-        if (m_output.Room() == 0 && !m_output.Flush())
+        if (m_output.Room() < kOutputMargin && !m_output.Flush())
             return CodecStatus::WriteError;
+        if (m_input.Available() < kInputMargin)
+            m_input.Fill();
+        if (m_input.Available() >= kInputMargin && remaining >= wxUint32(kOutputMargin))
+        {
+            if (DecodeRun(remaining))
+                continue;
+            break;
+        }
+        // Near the end of the input or of the count, one careful symbol at a
+        // time keeps the end-of-input rules exact.
         wxUint32 index;
         if (!DecodeValue(index))
             break;
@@ -179,4 +203,72 @@ CodecStatus GolombDecoder::DecodeSymbols()
     if (remaining == 0)
         return CodecStatus::Complete;
     return m_input.Failed() ? CodecStatus::ReadError : CodecStatus::Truncated;
+}
+
+// Decodes from the block buffers while at least kInputMargin input bytes,
+// kOutputMargin bytes of output room and kOutputMargin symbols remain; false
+// when the input ended inside a code word. The
+// bit reader state lives in locals here: stores through the output pointer
+// could alias members and would keep them out of registers.
+bool GolombDecoder::DecodeRun(wxUint32& remaining)
+{
+    const wxUint8* in = m_input.Begin();
+    const wxUint8* const inLast = m_input.End() - kInputMargin;
+    wxUint8* out = m_output.Position();
+    wxUint8* const outLast = out + m_output.Room() - kOutputMargin;
+    wxUint64 bits = m_bitBuffer;
+    int count = m_bitCount;
+    wxUint32 left = remaining;
+    const wxUint32 divisor = m_divisor;
+    const int width = m_remainderBits;
+    bool longCodeWord = false;
+
+    while (in <= inLast && out <= outLast && left >= wxUint32(kOutputMargin))
+    {
+        // Top up to 56..63 counted bits with one load. The bits it places
+        // below the count are the stream's own, as the invariant requires.
+        bits |= LoadBigEndian64(in) >> count;
+        in += (63 - count) >> 3;
+        count |= 56;
+
+        const CodeWordTable::Entry& entry = m_codeWords.Lookup(bits);
+        if (entry.symbols > 0)
+        {
+            std::memcpy(out, entry.bytes, CodeWordTable::kMaxSymbols);
+            out += entry.symbols;
+            left -= entry.symbols;
+            bits <<= entry.bits;
+            count -= entry.bits;
+            continue;
+        }
+        const int ones = CountLeadingOnes(bits);
+        const int length = ones + 1 + width;
+        if (length > count)
+        {
+            longCodeWord = true;
+            break;
+        }
+        // Shifting in two steps keeps a zero width from shifting by 64.
+        const wxUint32 remainder = wxUint32((bits << (ones + 1)) >> (63 - width) >> 1);
+        *out++ = Lookup(wxUint32(ones) * divisor + remainder);
+        --left;
+        bits <<= length;
+        count -= length;
+    }
+
+    m_input.ConsumeTo(in);
+    m_output.SetPosition(out);
+    m_bitBuffer = bits;
+    m_bitCount = count;
+    remaining = left;
+    if (!longCodeWord)
+        return true;
+    // A quotient too long for the window: the careful reader takes it,
+    // however many bytes it spans.
+    wxUint32 index;
+    if (!DecodeValue(index))
+        return false;
+    m_output.Put(Lookup(index));
+    --remaining;
+    return true;
 }

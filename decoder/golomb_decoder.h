@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decoder/code_word_table.h"
 #include "decoder/golomb_format.h"
 #include "io/block_input.h"
 #include "io/block_output.h"
@@ -39,6 +40,7 @@ private:
     bool ReadRemainder(wxUint32& remainder);
     bool DecodeValue(wxUint32& index);
     CodecStatus DecodeSymbols();
+    bool DecodeRun(wxUint32& remaining);
 
     wxUint8 Lookup(wxUint32 index) const { return index < MAX_TABLE_SIZE ? m_bytes[index] : 0; }
 
@@ -60,4 +62,5 @@ private:
     // The table as a flat array, zero past its end, for lookups that neither
     // hash nor grow anything.
     wxUint8 m_bytes[MAX_TABLE_SIZE];
+    CodeWordTable m_codeWords;
 };

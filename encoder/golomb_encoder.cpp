@@ -117,8 +117,8 @@ CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
         wxUint64 total = 0;
         for (int byte = 0; byte < 256; ++byte)
         {
-            counts[byte] += wxUint64(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] +
-                            lanes[3][byte];
+            counts[byte] +=
+                wxUint64(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] + lanes[3][byte];
             total += counts[byte];
         }
         if (total > 0xFFFFFFFFu)

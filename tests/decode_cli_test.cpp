@@ -82,8 +82,8 @@ TEST_F(DecodeCliTest, SameFileIsRefusedHoweverSpelt)
     link(input.c_str(), m_dir.Path("hard").c_str());
     symlink(input.c_str(), m_dir.Path("soft").c_str());
     for (const std::string& output :
-         {input, m_dir.Root() + "/./sample.gol", m_dir.Root() + "//sample.gol",
-          m_dir.Path("hard"), m_dir.Path("soft")})
+         {input, m_dir.Root() + "/./sample.gol", m_dir.Root() + "//sample.gol", m_dir.Path("hard"),
+          m_dir.Path("soft")})
     {
         const ProcessResult result = Decode(input, output);
         EXPECT_EQ(result.out, "Error: input and output are the same file\n") << output;

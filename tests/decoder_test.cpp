@@ -83,22 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"divisor5_width3",
                    Concat(Concat(Header(5, 15, 3), CountingTable(0x30, 16)), Bytes{0x49, 0x64}),
                    Bytes{0x34, 0x37, 0x3C}, kComplete},
-        FormatCase{"divisor255_full_table",
-                   Concat(Concat(Header(255, 255, 2), CountingTable(0, 256)),
-                          Bytes{0x7F, 0x40, 0x00}),
-                   Bytes{0xFE, 0xFF}, kComplete},
+        FormatCase{
+            "divisor255_full_table",
+            Concat(Concat(Header(255, 255, 2), CountingTable(0, 256)), Bytes{0x7F, 0x40, 0x00}),
+            Bytes{0xFE, 0xFF}, kComplete},
         FormatCase{"index_without_entry_is_0", Bytes{1, 0, 2, 0, 0, 0, 0x7F, 0x40},
                    Bytes{0x7F, 0x00}, kComplete},
         FormatCase{"count0_reads_no_code_stream", Bytes{2, 1, 0, 0, 0, 0, 0x55, 0x66, 0xFF, 0xFF},
                    Bytes{}, kComplete},
-        FormatCase{"count0_without_code_stream", Bytes{0, 0, 0, 0, 0, 0, 0x41}, Bytes{},
-                   kComplete},
+        FormatCase{"count0_without_code_stream", Bytes{0, 0, 0, 0, 0, 0, 0x41}, Bytes{}, kComplete},
         FormatCase{"bits_after_last_symbol_ignored",
                    Bytes{2, 3, 2, 0, 0, 0, 0xA1, 0xB2, 0xC3, 0xD4, 0x5F}, Bytes{0xB2, 0xB2},
                    kComplete},
         FormatCase{"zero_bits_in_last_byte_are_code_words",
-                   Bytes{1, 1, 5, 0, 0, 0, 0xAA, 0xBB, 0x80},
-                   Bytes{0xBB, 0xAA, 0xAA, 0xAA, 0xAA}, kComplete},
+                   Bytes{1, 1, 5, 0, 0, 0, 0xAA, 0xBB, 0x80}, Bytes{0xBB, 0xAA, 0xAA, 0xAA, 0xAA},
+                   kComplete},
         FormatCase{"ends_inside_quotient",
                    Bytes{4, 5, 3, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x3F}, Bytes{0x22},
                    kTruncated},
@@ -115,12 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
                    Bytes{2, 3, 4, 0, 0, 0, 0xA1, 0xB2, 0xC3, 0xD4, 0x5F}, Bytes{0xB2, 0xB2},
                    kTruncated},
         FormatCase{"no_code_stream", Bytes{7, 1, 2, 0, 0, 0, 0x99, 0x88}, Bytes{}, kTruncated},
-        FormatCase{"no_code_stream_one_entry", Bytes{7, 0, 2, 0, 0, 0, 0x99}, Bytes{},
-                   kTruncated},
-        FormatCase{"ends_inside_table", Bytes{2, 3, 2, 0, 0, 0, 0xAA, 0xBB}, Bytes{},
-                   kTruncated},
-        FormatCase{"ends_inside_table_count0", Bytes{2, 3, 0, 0, 0, 0, 0xAA}, Bytes{},
-                   kTruncated},
+        FormatCase{"no_code_stream_one_entry", Bytes{7, 0, 2, 0, 0, 0, 0x99}, Bytes{}, kTruncated},
+        FormatCase{"ends_inside_table", Bytes{2, 3, 2, 0, 0, 0, 0xAA, 0xBB}, Bytes{}, kTruncated},
+        FormatCase{"ends_inside_table_count0", Bytes{2, 3, 0, 0, 0, 0, 0xAA}, Bytes{}, kTruncated},
         FormatCase{"ends_inside_header", Bytes{5, 0xFF, 1}, Bytes{}, kTruncated},
         FormatCase{"empty_file", Bytes{}, Bytes{}, kTruncated}));
 
@@ -131,7 +127,7 @@ TEST(RemainderBitsTest, IsTheCeilingOfLog2ForEveryDivisor)
     {
         wxUint32 first, last;
         wxInt32 width;
-    } ranges[] = {{0, 1, 0},   {2, 2, 1},    {3, 4, 2},     {5, 8, 3},    {9, 16, 4},
+    } ranges[] = {{0, 1, 0},   {2, 2, 1},   {3, 4, 2},    {5, 8, 3},    {9, 16, 4},
                   {17, 32, 5}, {33, 64, 6}, {65, 128, 7}, {129, 255, 8}};
     for (const auto& range : ranges)
         for (wxUint32 divisor = range.first; divisor <= range.last; ++divisor)

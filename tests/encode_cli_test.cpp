@@ -44,17 +44,16 @@ TEST_F(EncodeCliTest, SharesTheFrontEndMessages)
     {
         std::vector<std::string> argv;
         std::string message;
-    } cases[] = {
-        {{kEncoder},
-         "Invalid parameters supplied\n\tUsage: " + kEncoder +
-             "  <input file name>  <output file name>\n"},
-        {{kEncoder, m_dir.Path("missing"), m_dir.Path("out")},
-         "Error: file doesn't exist or you don't have the permission to write\n"},
-        {{kEncoder, Text(), Text()}, "Error: input and output are the same file\n"},
-        {{kEncoder, Text(), m_dir.Path("no/dir")}, "Could not read files\n"},
-        {{kEncoder, Text(), "/dev/full"}, "Error: could not write the output file\n"},
-        {{kEncoder, "/proc/self/mem", m_dir.Path("mem")},
-         "Error: could not read the input file\n"}};
+    } cases[] = {{{kEncoder},
+                  "Invalid parameters supplied\n\tUsage: " + kEncoder +
+                      "  <input file name>  <output file name>\n"},
+                 {{kEncoder, m_dir.Path("missing"), m_dir.Path("out")},
+                  "Error: file doesn't exist or you don't have the permission to write\n"},
+                 {{kEncoder, Text(), Text()}, "Error: input and output are the same file\n"},
+                 {{kEncoder, Text(), m_dir.Path("no/dir")}, "Could not read files\n"},
+                 {{kEncoder, Text(), "/dev/full"}, "Error: could not write the output file\n"},
+                 {{kEncoder, "/proc/self/mem", m_dir.Path("mem")},
+                  "Error: could not read the input file\n"}};
     for (const auto& c : cases)
     {
         const ProcessResult result = RunProcess(c.argv);

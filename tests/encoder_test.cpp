@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RoundTripCase{"unary_codes_up_to_256_bits", HalvingCounts()},
                     RoundTripCase{"license_text", FileContents("/usr/share/common-licenses/GPL-3")},
                     RoundTripCase{"program", FileContents("/bin/ls")},
-                    RoundTripCase{"shared_library", FileContents("/lib/x86_64-linux-gnu/libc.so.6")}));
+                    RoundTripCase{"shared_library",
+                                  FileContents("/lib/x86_64-linux-gnu/libc.so.6")}));
 
 TEST(EncoderTest, EmptyInputMakesTheSmallestWellFormedFile)
 {

@@ -30,9 +30,8 @@ ReferenceResult ReferenceDecode(const Bytes& file)
         return result;
     const std::uint32_t divisor = file[0];
     const std::size_t tableSize = std::size_t(file[1]) + 1;
-    const std::uint32_t count =
-        file[2] | std::uint32_t(file[3]) << 8 | std::uint32_t(file[4]) << 16 |
-        std::uint32_t(file[5]) << 24;
+    const std::uint32_t count = file[2] | std::uint32_t(file[3]) << 8 |
+                                std::uint32_t(file[4]) << 16 | std::uint32_t(file[5]) << 24;
     if (file.size() < 6 + tableSize)
         return result;
     int width = 0;

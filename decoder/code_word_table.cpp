@@ -1,0 +1,27 @@
+#include "decoder/code_word_table.h"
+
+void CodeWordTable::Build(wxUint32 divisor, int remainderBits, const wxUint8 bytes[256])
+{
+    for (wxUint32 pattern = 0; pattern < (1u << kLookupBits); ++pattern)
+    {
+        Entry& entry = m_entries[pattern];
+        entry = Entry();
+        int position = 0; // bits of the pattern used so far
+        while (entry.symbols < kMaxSymbols)
+        {
+            int ones = 0;
+            while (position + ones < kLookupBits &&
+                   (pattern >> (kLookupBits - 1 - position - ones) & 1))
+                ++ones;
+            const int length = ones + 1 + remainderBits;
+            if (position + length > kLookupBits)
+                break;
+            const int shift = kLookupBits - position - length;
+            const wxUint32 remainder = (pattern >> shift) & ((1u << remainderBits) - 1);
+            const wxUint32 index = wxUint32(ones) * divisor + remainder;
+            entry.bytes[entry.symbols++] = index < 256 ? bytes[index] : 0;
+            position += length;
+        }
+        entry.bits = wxUint8(position);
+    }
+}

@@ -1,0 +1,89 @@
+#include "tests/memory_streams.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+// A random file: a random header and table, then code words built from
+// random quotients (now and then very long ones) and remainders, then a
+// random ending. The count may announce more or fewer symbols than follow.
+Bytes RandomFile(std::mt19937& random)
+{
+    const int divisor = random() % 4 == 0 ? int(random() % 4) : int(random() % 256);
+    const int tableSize = 1 + int(random() % 256);
+    int width = 0;
+    while ((1 << width) < divisor)
+        ++width;
+    // Mostly small files; one in ten spans several input blocks.
+    const size_t symbols = random() % 3 == 0    ? random() % 50
+                           : random() % 10 == 0 ? random() % 400000
+                                                : random() % 20000;
+
+    Bytes file{wxUint8(divisor), wxUint8(tableSize - 1), 0, 0, 0, 0};
+    for (int i = 0; i < tableSize; ++i)
+        file.push_back(wxUint8(random()));
+    size_t bit = 0;
+    auto put = [&](int value)
+    {
+        if (bit % 8 == 0)
+            file.push_back(0);
+        file.back() |= wxUint8(value << (7 - bit % 8));
+        ++bit;
+    };
+    const int skew = 1 + int(random() % 6);
+    for (size_t s = 0; s < symbols; ++s)
+    {
+        size_t quotient = random() % (1u << skew) == 0 ? random() % 8 : 0;
+        if (random() % 5000 == 0)
+            quotient = 50 + random() % 3000;
+        for (size_t q = 0; q < quotient; ++q)
+            put(1);
+        put(0);
+        for (int w = 0; w < width; ++w)
+            put(int(random() & 1));
+    }
+    const size_t headerAndTable = 6 + size_t(tableSize);
+    switch (random() % 4)
+    {
+    case 0: // announce exactly what is there, plus or minus a little
+        for (int i = 0; i < 4; ++i)
+            file[2 + i] = wxUint8((symbols + random() % 3) >> (8 * i));
+        break;
+    case 1: // announce anything
+        for (int i = 0; i < 4; ++i)
+            file[2 + i] = wxUint8(random());
+        break;
+    case 2: // cut anywhere, even inside the header or the table
+        for (int i = 0; i < 4; ++i)
+            file[2 + i] = wxUint8(symbols >> (8 * i));
+        file.resize(random() % (file.size() + 1));
+        break;
+    default: // flip some bits of the code stream
+        for (int i = 0; i < 4; ++i)
+            file[2 + i] = wxUint8(symbols >> (8 * i));
+        for (int flips = 1 + int(random() % 20); flips > 0 && file.size() > headerAndTable; --flips)
+            file[headerAndTable + random() % (file.size() - headerAndTable)] ^=
+                wxUint8(1 << (random() % 8));
+        break;
+    }
+    return file;
+}
+
+TEST(DifferentialTest, MatchesTheBitByBitReference)
+{
+    std::mt19937 random(20261215);
+    for (int i = 0; i < 3000; ++i)
+    {
+        const Bytes file = RandomFile(random);
+        const ReferenceResult expected = ReferenceDecode(file);
+        Bytes output;
+        const CodecStatus status = DecodeBytes(file, output);
+        ASSERT_EQ(status, expected.complete ? CodecStatus::Complete : CodecStatus::Truncated)
+            << "file " << i;
+        ASSERT_TRUE(output == expected.output) << "file " << i << ": " << output.size()
+                                               << " bytes, expected " << expected.output.size();
+    }
+}
+} // namespace
