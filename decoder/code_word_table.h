@@ -13,11 +13,13 @@ public:
     static const int kLookupBits = 12;
     static const int kMaxSymbols = 4;
 
+    // Eight bytes, so that an entry's address is a scaled index.
     struct Entry
     {
         wxUint8 bytes[kMaxSymbols];
         wxUint8 symbols;
         wxUint8 bits;
+        wxUint8 unused[2];
     };
 
     // `bytes` maps each index below 256 to its output byte.

@@ -18,11 +18,14 @@ inline wxUint64 LoadBigEndian64(const wxUint8* p)
     return wxUINT64_SWAP_ON_LE(word);
 }
 
-// The fast loop runs only while a whole table step cannot overrun the input
-// buffer (one 64-bit load), the output room (a table step and then one long
-// code word) or the announced count.
+const int kStepsPerRefill = 56 / CodeWordTable::kLookupBits;
+
+// The fast loop runs only while one round cannot overrun the input buffer
+// (one 64-bit load), the output room or the announced count: a round is
+// kStepsPerRefill table steps, one code word decoded alone, and one more
+// long code word after the loop.
 const size_t kInputMargin = 8;
-const size_t kOutputMargin = CodeWordTable::kMaxSymbols + 1;
+const size_t kOutputMargin = kStepsPerRefill * CodeWordTable::kMaxSymbols + 2;
 } // namespace
 
 GolombDecoder::GolombDecoder(wxInputStream* input, wxOutputStream* output)
@@ -231,16 +234,23 @@ bool GolombDecoder::DecodeRun(wxUint32& remaining)
         in += (63 - count) >> 3;
         count |= 56;
 
-        const CodeWordTable::Entry& entry = m_codeWords.Lookup(bits);
-        if (entry.symbols > 0)
+        // Each table step takes at most kLookupBits of the 56 or more counted
+        // bits, so kStepsPerRefill of them need no refill in between.
+        // An entry without symbols takes no bits, so the steps after it
+        // repeat it harmlessly; checking once after the round is cheaper
+        // than a branch per step.
+        for (int step = 0; step < kStepsPerRefill; ++step)
         {
+            const CodeWordTable::Entry& entry = m_codeWords.Lookup(bits);
             std::memcpy(out, entry.bytes, CodeWordTable::kMaxSymbols);
             out += entry.symbols;
             left -= entry.symbols;
             bits <<= entry.bits;
             count -= entry.bits;
-            continue;
         }
+        if (m_codeWords.Lookup(bits).symbols > 0)
+            continue;
+        // The next code word is longer than the table's window.
         const int ones = CountLeadingOnes(bits);
         const int length = ones + 1 + width;
         if (length > count)
