@@ -29,5 +29,5 @@ public:
     const Entry& Lookup(wxUint64 window) const { return m_entries[window >> (64 - kLookupBits)]; }
 
 private:
-    Entry m_entries[1 << kLookupBits];
+    alignas(64) Entry m_entries[1 << kLookupBits];
 };

@@ -10,58 +10,66 @@ namespace
 struct CodeWord
 {
     wxUint64 bits;
-    int length; // 0 for a byte the table does not hold
+    int length;
 };
 
 // Code words of at most this many bits go out in one step.
-const int kShortCode = 32;
+const int kShortCode = 56;
+// The length given to a byte the table does not hold: too long for any fast
+// path, so only the careful path meets it.
+const int kAbsent = 0x10000;
 
-// Packs code words most significant bit first. Between calls fewer than 32
-// bits are pending, so appending up to 32 more never overflows 64 bits.
+// Packs code words most significant bit first. Pending bits sit at the top
+// of a 64-bit word; fewer than 8 are pending after each Flush, so up to 56
+// bits can be added before the next. Flush stores the whole word and
+// advances by the bytes completed, so there is no branch on the bit count.
 class BitPacker
 {
 public:
     explicit BitPacker(wxUint8* out) : m_out(out), m_bits(0), m_count(0) {}
 
-    void Put(wxUint64 bits, int count)
+    void Add(wxUint64 bits, int count)
     {
-        m_bits = m_bits << count | bits;
+        m_bits |= bits << (64 - m_count - count);
         m_count += count;
-        if (m_count >= 32)
-        {
-            m_count -= 32;
-            const wxUint32 word = wxUint32(m_bits >> m_count);
-            m_out[0] = wxUint8(word >> 24);
-            m_out[1] = wxUint8(word >> 16);
-            m_out[2] = wxUint8(word >> 8);
-            m_out[3] = wxUint8(word);
-            m_out += 4;
-        }
     }
 
-    // A code word longer than kShortCode: the leading ones of its quotient go
-    // out in pieces until the rest fits in one step.
-    void PutLong(const CodeWord& code)
+    void Flush()
     {
+        const wxUint64 word = wxUINT64_SWAP_ON_LE(m_bits);
+        std::memcpy(m_out, &word, sizeof word);
+        m_out += m_count >> 3;
+        m_bits <<= m_count & ~7;
+        m_count &= 7;
+    }
+
+    // Any code word; false for a byte the table does not hold. A code word
+    // longer than kShortCode has the leading ones of its quotient go out in
+    // pieces until the rest fits in one step.
+    bool PutAny(const CodeWord& code)
+    {
+        if (code.length == kAbsent)
+            return false;
         int length = code.length;
         while (length > kShortCode)
         {
-            const int ones = length - kShortCode < 32 ? length - kShortCode : 32;
-            Put((wxUint64(1) << ones) - 1, ones);
+            const int ones = length - kShortCode < kShortCode ? length - kShortCode : kShortCode;
+            Add((wxUint64(1) << ones) - 1, ones);
+            Flush();
             length -= ones;
         }
-        Put(code.bits & ((wxUint64(1) << length) - 1), length);
+        Add(code.bits & ((wxUint64(1) << length) - 1), length);
+        Flush();
+        return true;
     }
 
-    // Pads the pending bits with zero-bits to whole bytes and writes them.
+    // Pads the pending bits with zero-bits to a whole byte and writes it.
     void Finish()
     {
-        while (m_count > 0)
-        {
-            const int take = m_count >= 8 ? 8 : m_count;
-            *m_out++ = wxUint8((m_bits >> (m_count - take)) << (8 - take));
-            m_count -= take;
-        }
+        if (m_count > 0)
+            *m_out++ = wxUint8(m_bits >> 56);
+        m_bits = 0;
+        m_count = 0;
     }
 
     wxUint8* Position() const { return m_out; }
@@ -151,41 +159,60 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
         const wxUint32 quotient = divisor == 0 ? 0 : index / divisor;
         const wxUint32 remainder = index - quotient * divisor;
         // q ones, a zero, then the remainder. Only the low 64 bits are kept:
-        // PutLong writes the ones above them itself.
+        // PutAny writes the ones above them itself.
         const int length = int(quotient) + 1 + width;
         const wxUint64 ones = quotient >= 63 ? ~wxUint64(0) : (wxUint64(1) << quotient) - 1;
         codes[byte].bits = ones << (width + 1) | remainder;
-        codes[byte].length = plan.Contains(wxUint8(byte)) ? length : 0;
+        codes[byte].length = plan.Contains(wxUint8(byte)) ? length : kAbsent;
     }
 
-    // The longest code word (257 bits) fits in this margin.
-    const size_t kMargin = 64;
+    // Input goes in chunks small enough that even a chunk of the longest
+    // code word fits the output room, so the loop over a chunk checks nothing.
+    int longest = 1;
+    for (const CodeWord& code : codes)
+        longest = code.length != kAbsent && code.length > longest ? code.length : longest;
+    const size_t maxBytesPerSymbol = size_t(longest) / 8 + 2;
     BlockInput input(m_input);
     BitPacker packer(m_output.Position());
-    const wxUint8* limit = packer.Position() + m_output.Room() - kMargin;
     wxUint64 seen = 0;
     while (input.Fill())
     {
         const wxUint8* p = input.Begin();
-        const wxUint8* end = input.End();
+        const wxUint8* const end = input.End();
         seen += wxUint64(end - p);
-        for (; p != end; ++p)
+        while (p != end)
         {
-            if (packer.Position() >= limit)
+            m_output.SetPosition(packer.Position());
+            if (m_output.Room() < BlockOutput::kBlockSize / 2 && !m_output.Flush())
+                return CodecStatus::WriteError;
+            packer.SetPosition(m_output.Position());
+            const size_t room = m_output.Room() / maxBytesPerSymbol;
+            const wxUint8* const chunkEnd = size_t(end - p) < room ? end : p + room;
+            // Four code words at a time, written with one store when together
+            // they fit one step; a long or absent one takes the careful path.
+            for (; chunkEnd - p >= 4; p += 4)
             {
-                m_output.SetPosition(packer.Position());
-                if (!m_output.Flush())
-                    return CodecStatus::WriteError;
-                packer.SetPosition(m_output.Position());
-                limit = packer.Position() + m_output.Room() - kMargin;
+                const CodeWord& a = codes[p[0]];
+                const CodeWord& b = codes[p[1]];
+                const CodeWord& c = codes[p[2]];
+                const CodeWord& d = codes[p[3]];
+                if (a.length + b.length + c.length + d.length <= kShortCode)
+                {
+                    packer.Add(a.bits, a.length);
+                    packer.Add(b.bits, b.length);
+                    packer.Add(c.bits, c.length);
+                    packer.Add(d.bits, d.length);
+                    packer.Flush();
+                }
+                else if (!packer.PutAny(a) || !packer.PutAny(b) || !packer.PutAny(c) ||
+                         !packer.PutAny(d))
+                    return CodecStatus::ReadError; // the input changed since it was counted
             }
-            const CodeWord& code = codes[*p];
-            if (code.length > 0 && code.length <= kShortCode)
-                packer.Put(code.bits, code.length);
-            else if (code.length > 0)
-                packer.PutLong(code);
-            else
-                return CodecStatus::ReadError; // the input changed since it was counted
+            for (; p != chunkEnd; ++p)
+            {
+                if (!packer.PutAny(codes[*p]))
+                    return CodecStatus::ReadError;
+            }
         }
         input.ConsumeTo(end);
     }
