@@ -72,6 +72,13 @@ bool SameFile(const wxFileName& input, const wxFileName& output)
 }
 } // namespace
 
+CodecStatus CloseOutput(wxOutputStream& output, CodecStatus status)
+{
+    // Closing reports errors that the writes themselves could not, such as a
+    // full disk on a network file system.
+    return output.Close() ? status : CodecStatus::WriteError;
+}
+
 int RunTool(const Tool& tool, int argc, char** argv)
 {
     if (argc < 3)
@@ -99,10 +106,5 @@ int RunTool(const Tool& tool, int argc, char** argv)
     wxFileOutputStream output(outputPath.GetFullPath());
     if (!output.IsOk())
         return Fail(kCouldNotRead);
-    CodecStatus status = tool.run(input, output);
-    // Closing reports errors that the writes themselves could not, such as a
-    // full disk on a network file system.
-    if (!output.Close() && status != CodecStatus::WriteError)
-        status = CodecStatus::WriteError;
-    return Finish(status);
+    return Finish(CloseOutput(output, tool.run(input, output)));
 }

@@ -17,6 +17,11 @@ struct Tool
     CodecStatus (*run)(wxInputStream& input, wxOutputStream& output);
 };
 
+// Closes the output after a run that ended with `status`. A failed close
+// loses data just as a failed write does, so it turns any outcome into a
+// write error.
+CodecStatus CloseOutput(wxOutputStream& output, CodecStatus status);
+
 // Runs `tool` on the command line and returns the exit status: 0 on success,
 // 1 on every failure.
 int RunTool(const Tool& tool, int argc, char** argv);

@@ -139,10 +139,10 @@ TEST(EncoderTest, EmptyInputMakesTheSmallestWellFormedFile)
 TEST(EncoderTest, TableIsMostFrequentFirstTiesBySmallerByte)
 {
     ByteCounts counts = {};
-    counts['z'] = 5;
-    counts['a'] = 2;
-    counts['m'] = 5;
-    counts['b'] = 2;
+    counts[wxUint8('z')] = 5;
+    counts[wxUint8('a')] = 2;
+    counts[wxUint8('m')] = 5;
+    counts[wxUint8('b')] = 2;
     const EncodingPlan plan(counts);
     EXPECT_EQ(plan.GetTable(), (std::vector<wxUint8>{'m', 'z', 'a', 'b'}));
     EXPECT_EQ(plan.GetSymbolCount(), 14u);

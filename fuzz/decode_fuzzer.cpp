@@ -1,0 +1,27 @@
+// Decodes arbitrary bytes and holds the decoder to the bit-by-bit model: the
+// same bytes, the same outcome, never more bytes than the header announces.
+#include "tests/memory_streams.h"
+
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const Bytes file(data, data + size);
+    Bytes output;
+    const CodecStatus status = DecodeBytes(file, output);
+    const ReferenceResult expected = ReferenceDecode(file);
+    if (output != expected.output)
+        std::abort();
+    if ((status == CodecStatus::Complete) != expected.complete)
+        std::abort();
+    if (status != CodecStatus::Complete && status != CodecStatus::Truncated)
+        std::abort();
+    if (size >= 6)
+    {
+        const std::uint32_t count = file[2] | std::uint32_t(file[3]) << 8 |
+                                    std::uint32_t(file[4]) << 16 | std::uint32_t(file[5]) << 24;
+        if (output.size() > count)
+            std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer,
+# runs every test under them, then runs each fuzz target from its seed corpus.
+# usage: scripts/sanitize-and-fuzz.sh [seconds per fuzz target, default 60]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds="${1:-60}"
+
+CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DGOLOMB_SANITIZE=ON -DGOLOMB_FUZZ=ON -DGOLOMB_BENCH=OFF >/dev/null
+cmake --build build-asan -j "$(nproc)"
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+# New inputs go to a scratch folder, so the committed corpus stays as it is.
+for target in decode round_trip; do
+    scratch=$(mktemp -d)
+    log="build-asan/${target}_fuzzer.log"
+    echo "fuzzing ${target} for ${seconds}s"
+    if ! build-asan/fuzz/${target}_fuzzer -max_total_time="$seconds" -timeout=10 \
+        -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build-asan/ \
+        "$scratch" "fuzz/corpus/$target" >"$log" 2>&1; then
+        tail -n 60 "$log"
+        echo "fuzz target ${target} failed; the input is in build-asan/"
+        exit 1
+    fi
+    grep -E "^stat::(number_of_executed_units|new_units_added)" "$log"
+    rm -rf "$scratch"
+done
