@@ -3,9 +3,11 @@
 
 namespace
 {
-CodecStatus DecodeStreams(wxInputStream& input, wxOutputStream& output)
+CodecStatus DecodeStreams(wxInputStream& input, wxOutputStream& output,
+                          const ProgressReport& progress)
 {
     GolombDecoder decoder(&input, &output);
+    decoder.SetProgress(progress);
     return decoder.Decode();
 }
 } // namespace

@@ -10,9 +10,11 @@ CodecStatus CheckInputLength(wxFileOffset length)
     return length > wxFileOffset(0xFFFFFFFFu) ? CodecStatus::TooLarge : CodecStatus::Complete;
 }
 
-CodecStatus EncodeStreams(wxInputStream& input, wxOutputStream& output)
+CodecStatus EncodeStreams(wxInputStream& input, wxOutputStream& output,
+                          const ProgressReport& progress)
 {
     GolombEncoder encoder(&input, &output);
+    encoder.SetProgress(progress);
     return encoder.Encode();
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "app/front_end.h"
 
+#include "app/progress_line.h"
+
 #include <wx/filename.h>
 #include <wx/strconv.h>
 #include <wx/wfstream.h>
@@ -84,6 +86,8 @@ int RunTool(const Tool& tool, int argc, char** argv)
     if (argc < 3)
         return Usage(argc > 0 && argv[0] ? argv[0] : tool.name);
 
+    // The run's clock starts here: opening a file can take time too.
+    ProgressLine progress(argv[1]);
     wxConvFileName = &wxConvISO8859_1;
     const wxFileName inputPath = PathFromArgument(argv[1]);
     const wxFileName outputPath = PathFromArgument(argv[2]);
@@ -106,5 +110,8 @@ int RunTool(const Tool& tool, int argc, char** argv)
     wxFileOutputStream output(outputPath.GetFullPath());
     if (!output.IsOk())
         return Fail(kCouldNotRead);
-    return Finish(CloseOutput(output, tool.run(input, output)));
+    const CodecStatus status = CloseOutput(output, tool.run(input, output, progress.Report()));
+    // The line goes before any message, success or failure.
+    progress.Clear();
+    return Finish(status);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/golomb_format.h"
+#include "io/progress.h"
 
 #include <wx/filefn.h>
 #include <wx/stream.h>
@@ -14,7 +15,8 @@ struct Tool
     // Looks at the opened input before the output is created; anything but
     // Complete refuses the input. May be null.
     CodecStatus (*checkInput)(wxFileOffset inputLength);
-    CodecStatus (*run)(wxInputStream& input, wxOutputStream& output);
+    CodecStatus (*run)(wxInputStream& input, wxOutputStream& output,
+                       const ProgressReport& progress);
 };
 
 // Closes the output after a run that ended with `status`. A failed close

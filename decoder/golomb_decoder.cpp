@@ -30,7 +30,7 @@ const size_t kOutputMargin = kStepsPerRefill * CodeWordTable::kMaxSymbols + 2;
 
 GolombDecoder::GolombDecoder(wxInputStream* input, wxOutputStream* output)
     : m_input(input), m_output(output), m_divisor(0), m_remainderBits(0), m_tableSize(0),
-      m_symbolCount(0), m_bitBuffer(0), m_bitCount(0), m_endOfInput(false)
+      m_symbolCount(0), m_bitBuffer(0), m_bitCount(0), m_endOfInput(false), m_progress()
 {
     std::memset(m_bytes, 0, sizeof m_bytes);
 }
@@ -183,8 +183,12 @@ CodecStatus GolombDecoder::DecodeSymbols()
     wxUint32 remaining = m_symbolCount;
     while (remaining > 0)
     {
-        if (m_output.Room() < kOutputMargin && !m_output.Flush())
-            return CodecStatus::WriteError;
+        if (m_output.Room() < kOutputMargin)
+        {
+            if (!m_output.Flush())
+                return CodecStatus::WriteError;
+            m_progress.Update(m_symbolCount - remaining, m_symbolCount, m_output.Written());
+        }
         if (m_input.Available() < kInputMargin)
             m_input.Fill();
         if (m_input.Available() >= kInputMargin && remaining >= wxUint32(kOutputMargin))

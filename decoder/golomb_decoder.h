@@ -4,6 +4,7 @@
 #include "decoder/golomb_format.h"
 #include "io/block_input.h"
 #include "io/block_output.h"
+#include "io/progress.h"
 
 #include <wx/hashmap.h>
 #include <wx/stream.h>
@@ -22,6 +23,9 @@ public:
     // Decodes the whole stream. The output then holds exactly the symbols whose
     // code words were complete in the input, and is flushed to the stream.
     CodecStatus Decode();
+
+    // Reports symbols written against the symbol count, once per block.
+    void SetProgress(const ProgressReport& progress) { m_progress = progress; }
 
     const SymbolTable& GetSymbols() const { return m_symbols; }
     wxUint32 GetSymbolCount() const { return m_symbolCount; }
@@ -63,4 +67,5 @@ private:
     // hash nor grow anything.
     wxUint8 m_bytes[MAX_TABLE_SIZE];
     CodeWordTable m_codeWords;
+    ProgressReport m_progress;
 };

@@ -83,12 +83,14 @@ private:
 } // namespace
 
 GolombEncoder::GolombEncoder(wxInputStream* input, wxOutputStream* output)
-    : m_input(input), m_output(output)
+    : m_input(input), m_output(output), m_progress(), m_work(0), m_done(0)
 {
 }
 
 CodecStatus GolombEncoder::Encode()
 {
+    const wxFileOffset length = m_input->GetLength();
+    m_work = length == wxInvalidOffset ? 0 : 2 * wxUint64(length);
     ByteCounts counts;
     const CodecStatus counted = CountBytes(counts);
     if (counted != CodecStatus::Complete)
@@ -112,6 +114,7 @@ CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
         wxUint32 lanes[4][256] = {};
         const wxUint8* p = input.Begin();
         const wxUint8* end = input.End();
+        m_done += wxUint64(end - p);
         for (; end - p >= 4; p += 4)
         {
             ++lanes[0][p[0]];
@@ -131,6 +134,7 @@ CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
         }
         if (total > 0xFFFFFFFFu)
             return CodecStatus::TooLarge;
+        m_progress.Update(m_done, m_work, 0);
     }
     return input.Failed() ? CodecStatus::ReadError : CodecStatus::Complete;
 }
@@ -215,6 +219,7 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
             }
         }
         input.ConsumeTo(end);
+        m_progress.Update(m_done + seen, m_work, m_output.Written());
     }
     if (input.Failed() || seen != plan.GetSymbolCount())
         return CodecStatus::ReadError;

@@ -3,6 +3,7 @@
 #include "decoder/golomb_format.h"
 #include "encoder/encoding_plan.h"
 #include "io/block_output.h"
+#include "io/progress.h"
 
 #include <wx/stream.h>
 
@@ -17,6 +18,10 @@ public:
 
     CodecStatus Encode();
 
+    // Reports input bytes read over both passes against twice the input
+    // length, once per block.
+    void SetProgress(const ProgressReport& progress) { m_progress = progress; }
+
 private:
     CodecStatus CountBytes(ByteCounts& counts);
     bool WriteHeader(const EncodingPlan& plan);
@@ -24,4 +29,7 @@ private:
 
     wxInputStream* m_input;
     BlockOutput m_output;
+    ProgressReport m_progress;
+    wxUint64 m_work; // twice the input length, when the stream knows it
+    wxUint64 m_done; // input bytes read so far, both passes together
 };

@@ -2,7 +2,7 @@
 
 BlockOutput::BlockOutput(wxOutputStream* stream)
     : m_stream(stream), m_buffer(kBlockSize + kSlack), m_position(m_buffer.data()),
-      m_limit(m_buffer.data() + kBlockSize), m_failed(false)
+      m_limit(m_buffer.data() + kBlockSize), m_failed(false), m_written(0)
 {
 }
 
@@ -16,5 +16,7 @@ bool BlockOutput::Flush()
     m_stream->Write(front, size);
     if (m_stream->LastWrite() != size || m_stream->GetLastError() == wxSTREAM_WRITE_ERROR)
         m_failed = true;
+    else
+        m_written += size;
     return !m_failed;
 }

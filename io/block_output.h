@@ -27,6 +27,8 @@ public:
     bool Flush();
 
     bool Failed() const { return m_failed; }
+    // Bytes handed to the stream so far.
+    wxUint64 Written() const { return m_written; }
 
 private:
     wxOutputStream* m_stream;
@@ -34,4 +36,5 @@ private:
     wxUint8* m_position;
     wxUint8* m_limit;
     bool m_failed;
+    wxUint64 m_written;
 };

@@ -34,8 +34,12 @@ TEST(FaultTest, FailedCloseIsAWriteError)
 
 Bytes Header(wxUint8 divisor, wxUint8 tableSizeMinusOne, wxUint32 count)
 {
-    return Bytes{divisor,         tableSizeMinusOne,     wxUint8(count),
-                 wxUint8(count >> 8), wxUint8(count >> 16), wxUint8(count >> 24)};
+    return Bytes{divisor,
+                 tableSizeMinusOne,
+                 wxUint8(count),
+                 wxUint8(count >> 8),
+                 wxUint8(count >> 16),
+                 wxUint8(count >> 24)};
 }
 
 TEST(FaultTest, HugeCountWithShortStreamEndsAtTheStream)
@@ -88,7 +92,8 @@ TEST(FaultTest, MissingIndexesDoNotGrowMemory)
     Bytes file = Header(255, 0, 400 * 256);
     file.push_back(0x42);
     size_t bit = 0;
-    auto put = [&](int value) {
+    auto put = [&](int value)
+    {
         if (bit++ % 8 == 0)
             file.push_back(0);
         file.back() |= wxUint8(value << (7 - (bit - 1) % 8));

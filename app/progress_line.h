@@ -1,0 +1,33 @@
+#pragma once
+
+#include "io/progress.h"
+
+#include <chrono>
+#include <string>
+
+// One line of progress on standard error for runs long enough to wonder
+// about: shown only when standard error is a terminal, only after the first
+// second, at most five times a second, and cleared when the run ends.
+class ProgressLine
+{
+public:
+    explicit ProgressLine(const char* fileName);
+    ~ProgressLine() { Clear(); }
+
+    // A report that feeds this line.
+    ProgressReport Report();
+    // Removes the line, if one is shown.
+    void Clear();
+
+private:
+    typedef std::chrono::steady_clock Clock;
+
+    static void OnUpdate(void* context, wxUint64 done, wxUint64 total, wxUint64 written);
+    void Show(wxUint64 done, wxUint64 total, wxUint64 written);
+
+    std::string m_name;
+    bool m_enabled;
+    bool m_shown;
+    Clock::time_point m_start;
+    Clock::time_point m_lastShown;
+};
