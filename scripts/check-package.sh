@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the Debian package and checks its contents, its dependency line and
+# that its decoder restores the shipped sample.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build}"
+(cd "$build" && cpack -G DEB >/dev/null)
+deb=$(ls "$build"/golomb_*.deb)
+contents=$(dpkg-deb -c "$deb")
+for file in ./usr/bin/golomb-decode ./usr/bin/golomb-encode \
+            ./usr/share/man/man1/golomb-decode.1 ./usr/share/man/man1/golomb-encode.1; do
+    grep -q " $file\$" <<<"$contents" || { echo "missing from $deb: $file"; exit 1; }
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q "libwxbase3.2" <<<"$depends" || { echo "no wx base dependency: $depends"; exit 1; }
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+"$unpacked/usr/bin/golomb-decode" examples/poem.txt.gol "$unpacked/poem.txt"
+cmp "$unpacked/poem.txt" examples/poem.txt
+echo "$deb: contents, Depends ($depends) and decoder checked"
