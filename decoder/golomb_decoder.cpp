@@ -2,35 +2,12 @@
 
 #include <cstring>
 
-namespace
-{
-// Number of one-bits at the top of `bits`. At most 63: the caller never
-// counts more than 63 bits, so a word of all ones needs no special case.
-inline int CountLeadingOnes(wxUint64 bits)
-{
-    return __builtin_clzll(~bits | 1);
-}
-
-inline wxUint64 LoadBigEndian64(const wxUint8* p)
-{
-    wxUint64 word;
-    std::memcpy(&word, p, sizeof word);
-    return wxUINT64_SWAP_ON_LE(word);
-}
-
-const int kStepsPerRefill = 56 / CodeWordTable::kLookupBits;
-
-// The fast loop runs only while one round cannot overrun the input buffer
-// (one 64-bit load), the output room or the announced count: a round is
-// kStepsPerRefill table steps, one code word decoded alone, and one more
-// long code word after the loop.
-const size_t kInputMargin = 8;
-const size_t kOutputMargin = kStepsPerRefill * CodeWordTable::kMaxSymbols + 2;
-} // namespace
+#include "decoder/bit_cursor.h"
 
 GolombDecoder::GolombDecoder(wxInputStream* input, wxOutputStream* output)
     : m_input(input), m_output(output), m_divisor(0), m_remainderBits(0), m_tableSize(0),
-      m_symbolCount(0), m_bitBuffer(0), m_bitCount(0), m_endOfInput(false), m_progress()
+      m_symbolCount(0), m_bitBuffer(0), m_bitCount(0), m_endOfInput(false),
+      m_ahead(BlockOutput::kBlockSize / 2), m_progress()
 {
     std::memset(m_bytes, 0, sizeof m_bytes);
 }
@@ -191,7 +168,7 @@ CodecStatus GolombDecoder::DecodeSymbols()
         }
         if (m_input.Available() < kInputMargin)
             m_input.Fill();
-        if (m_input.Available() >= kInputMargin && remaining >= wxUint32(kOutputMargin))
+        if (m_input.Available() >= kInputMargin && remaining >= kOutputMargin)
         {
             if (DecodeRun(remaining))
                 continue;
@@ -210,79 +187,4 @@ CodecStatus GolombDecoder::DecodeSymbols()
     if (remaining == 0)
         return CodecStatus::Complete;
     return m_input.Failed() ? CodecStatus::ReadError : CodecStatus::Truncated;
-}
-
-// Decodes from the block buffers while at least kInputMargin input bytes,
-// kOutputMargin bytes of output room and kOutputMargin symbols remain; false
-// when the input ended inside a code word. The
-// bit reader state lives in locals here: stores through the output pointer
-// could alias members and would keep them out of registers.
-bool GolombDecoder::DecodeRun(wxUint32& remaining)
-{
-    const wxUint8* in = m_input.Begin();
-    const wxUint8* const inLast = m_input.End() - kInputMargin;
-    wxUint8* out = m_output.Position();
-    wxUint8* const outLast = out + m_output.Room() - kOutputMargin;
-    wxUint64 bits = m_bitBuffer;
-    int count = m_bitCount;
-    wxUint32 left = remaining;
-    const wxUint32 divisor = m_divisor;
-    const int width = m_remainderBits;
-    bool longCodeWord = false;
-
-    while (in <= inLast && out <= outLast && left >= wxUint32(kOutputMargin))
-    {
-        // Top up to 56..63 counted bits with one load. The bits it places
-        // below the count are the stream's own, as the invariant requires.
-        bits |= LoadBigEndian64(in) >> count;
-        in += (63 - count) >> 3;
-        count |= 56;
-
-        // Each table step takes at most kLookupBits of the 56 or more counted
-        // bits, so kStepsPerRefill of them need no refill in between.
-        // An entry without symbols takes no bits, so the steps after it
-        // repeat it harmlessly; checking once after the round is cheaper
-        // than a branch per step.
-        for (int step = 0; step < kStepsPerRefill; ++step)
-        {
-            const CodeWordTable::Entry& entry = m_codeWords.Lookup(bits);
-            std::memcpy(out, entry.bytes, CodeWordTable::kMaxSymbols);
-            out += entry.symbols;
-            left -= entry.symbols;
-            bits <<= entry.bits;
-            count -= entry.bits;
-        }
-        if (m_codeWords.Lookup(bits).symbols > 0)
-            continue;
-        // The next code word is longer than the table's window.
-        const int ones = CountLeadingOnes(bits);
-        const int length = ones + 1 + width;
-        if (length > count)
-        {
-            longCodeWord = true;
-            break;
-        }
-        // Shifting in two steps keeps a zero width from shifting by 64.
-        const wxUint32 remainder = wxUint32((bits << (ones + 1)) >> (63 - width) >> 1);
-        *out++ = Lookup(wxUint32(ones) * divisor + remainder);
-        --left;
-        bits <<= length;
-        count -= length;
-    }
-
-    m_input.ConsumeTo(in);
-    m_output.SetPosition(out);
-    m_bitBuffer = bits;
-    m_bitCount = count;
-    remaining = left;
-    if (!longCodeWord)
-        return true;
-    // A quotient too long for the window: the careful reader takes it,
-    // however many bytes it spans.
-    wxUint32 index;
-    if (!DecodeValue(index))
-        return false;
-    m_output.Put(Lookup(index));
-    --remaining;
-    return true;
 }

@@ -9,6 +9,8 @@
 #include <wx/hashmap.h>
 #include <wx/stream.h>
 
+#include <vector>
+
 // The symbol table as the file states it: symbol index to output byte.
 WX_DECLARE_HASH_MAP(wxUint32, wxUint8, wxIntegerHash, wxIntegerEqual, SymbolTable);
 
@@ -67,5 +69,7 @@ private:
     // hash nor grow anything.
     wxUint8 m_bytes[MAX_TABLE_SIZE];
     CodeWordTable m_codeWords;
+    // Output of the second cursor of DecodeRun, until it is known to be right.
+    std::vector<wxUint8> m_ahead;
     ProgressReport m_progress;
 };

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "decoder/code_word_table.h"
+
+#include <wx/defs.h>
+
+#include <cstring>
+
+// A reader of the code stream over a block buffer, kept in locals by the
+// fast loops. The next bit is bit 63 of `bits`; `count` (at most 63) bits
+// are counted, and the bits below them are zero or the true bits that
+// follow in the stream.
+struct BitCursor
+{
+    const wxUint8* in; // the next byte not yet counted
+    wxUint64 bits;
+    int count;
+};
+
+// What a cursor needs to turn code words into bytes.
+struct CodeBook
+{
+    const CodeWordTable& table;
+    const wxUint8* bytes; // the symbol table, 256 entries, zero past its end
+    wxUint32 divisor;
+    int width;
+};
+
+// Returned by DecodeRound when the next code word has more bits than are
+// counted: the careful reader must take it.
+const wxUint32 kLongCodeWord = ~wxUint32(0);
+
+// Table steps per round: each takes at most kLookupBits of the 56 or more
+// bits counted after a refill.
+const int kStepsPerRound = 56 / CodeWordTable::kLookupBits;
+
+// The fast loop runs only while a round cannot overrun the input buffer
+// (one 8-byte load), the output room or the announced count: a round writes
+// at most kStepsPerRound * kMaxSymbols bytes, and one long code word may
+// follow the loop.
+const size_t kInputMargin = 8;
+const wxUint32 kOutputMargin = kStepsPerRound * CodeWordTable::kMaxSymbols + 2;
+
+inline int CountLeadingOnes(wxUint64 bits)
+{
+    // At most 63: a cursor never counts more than 63 bits, so a word of all
+    // ones needs no special case.
+    return __builtin_clzll(~bits | 1);
+}
+
+// Tops the cursor up to 56..63 counted bits with one 8-byte load at `in`.
+// The bits it places below the count are the stream's own.
+inline void Refill(BitCursor& cursor)
+{
+    wxUint64 word;
+    std::memcpy(&word, cursor.in, sizeof word);
+    cursor.bits |= wxUINT64_SWAP_ON_LE(word) >> cursor.count;
+    cursor.in += (63 - cursor.count) >> 3;
+    cursor.count |= 56;
+}
+
+// The offset, in bits from `base`, of the cursor's next bit.
+inline wxInt64 BitPosition(const BitCursor& cursor, const wxUint8* base)
+{
+    return wxInt64(cursor.in - base) * 8 - cursor.count;
+}
+
+// Decodes the next code word on its own; false, having taken nothing, when
+// it has more bits than are counted.
+inline bool DecodeAlone(BitCursor& cursor, const CodeBook& code, wxUint8*& out)
+{
+    const int ones = CountLeadingOnes(cursor.bits);
+    const int length = ones + 1 + code.width;
+    if (length > cursor.count)
+        return false;
+    // Shifting in two steps keeps a zero width from shifting by 64.
+    const wxUint32 remainder = wxUint32((cursor.bits << (ones + 1)) >> (63 - code.width) >> 1);
+    const wxUint32 index = wxUint32(ones) * code.divisor + remainder;
+    *out++ = index < 256 ? code.bytes[index] : 0;
+    cursor.bits <<= length;
+    cursor.count -= length;
+    return true;
+}
+
+// Decodes one round after a refill and returns the symbols written to `out`
+// (which needs kStepsPerRound * kMaxSymbols writable bytes), or
+// kLongCodeWord, having taken nothing, when the next code word is too long.
+inline wxUint32 DecodeRound(BitCursor& cursor, const CodeBook& code, wxUint8*& out)
+{
+    Refill(cursor);
+    if (code.table.Lookup(cursor.bits).symbols == 0)
+        return DecodeAlone(cursor, code, out) ? 1 : kLongCodeWord;
+    // An entry without symbols takes no bits, so the steps after one repeat
+    // it harmlessly; the next round decodes that code word alone.
+    wxUint32 symbols = 0;
+    for (int step = 0; step < kStepsPerRound; ++step)
+    {
+        const CodeWordTable::Entry& entry = code.table.Lookup(cursor.bits);
+        std::memcpy(out, entry.bytes, CodeWordTable::kMaxSymbols);
+        out += entry.symbols;
+        symbols += entry.symbols;
+        cursor.bits <<= entry.bits;
+        cursor.count -= entry.bits;
+    }
+    return symbols;
+}
