@@ -1,77 +1,103 @@
-// The fast loop of the decoder. A code stream has one chain of dependent
-// steps: where a code word starts depends on every word before it. To keep
-// the processor busy, a second cursor decodes ahead from the middle of the
-// buffer, starting at an arbitrary bit and so at first on wrong code word
-// boundaries. Unary-terminated codes fall back into step within a few words:
-// once the main cursor stands exactly on a boundary the second cursor
-// decoded from, both read the same words from there on, and the second
-// cursor's output from that word is kept. Until then it is only a guess and
-// never reaches the output.
+// The fast loop of the decoder. A code stream is one chain of dependent
+// steps: where a code word starts depends on every word before it, so one
+// cursor leaves most of the processor idle. Further cursors, the guesses,
+// start at places further on in the buffer and decode in the same loop, at
+// first on wrong code word boundaries. Unary-terminated codes fall back into
+// step within a few words: once the main cursor stands exactly on a
+// boundary a guess decoded from, both read the same words from there on, and
+// the guess's output from that word is kept. Until then a guess is only a
+// guess and never reaches the output.
 #include "decoder/bit_cursor.h"
 #include "decoder/golomb_decoder.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
-// Boundaries recorded at the start of the second cursor's run: the main
-// cursor must land on one of them.
+// Guesses running beside the main cursor.
+const int kGuesses = 2;
+// Boundaries recorded at the start of a guess: the main cursor must land on
+// one of them.
 const int kBoundaries = 128;
-// Below this many input bytes per half, a second cursor does not pay.
+// Below this many input bytes per cursor, guessing does not pay.
 const size_t kMinSegment = 4096;
 
-struct AheadCursor
+struct Guess
 {
     BitCursor cursor;
     wxInt64 boundaries[kBoundaries]; // where its first code words start
     int next;                        // the first boundary the main cursor has not passed
+    wxInt64 stop;                    // it stops on reaching the next guess's start
     wxUint8* begin;                  // its output, one byte per code word
     wxUint8* out;
     wxUint8* last; // it stops once its output passes here
     bool running;
 };
 
-// Places `ahead` halfway between `main` and the end of the input, at most
-// as far as the output room can take what the main cursor decodes before
-// reaching it, and records its first boundaries. False when it does not pay
-// or cannot start.
-bool StartAhead(AheadCursor& ahead, const BitCursor& main, const CodeBook& code,
-                const wxUint8* base, const wxUint8* inLast, size_t outRoom,
-                std::vector<wxUint8>& buffer)
+// Starts `guess` at `start` with `room` bytes of `buffer` for its output and
+// records its first boundaries; false when it cannot.
+bool StartGuess(Guess& guess, const wxUint8* start, wxInt64 stop, const CodeBook& code,
+                const wxUint8* base, const wxUint8* inLast, wxUint8* buffer, size_t room)
 {
-    if (main.in > inLast)
-        return false;
-    // A code word takes at least 1 + width bits, so the main cursor writes at
-    // most segment * 8 / (1 + width) bytes before it gets there.
-    const size_t half = std::min(outRoom, buffer.size()) / 2;
-    const size_t segment =
-        std::min(size_t(inLast - main.in) / 2, half * size_t(1 + code.width) / 8);
-    if (segment < kMinSegment)
-        return false;
-    ahead.cursor = BitCursor{main.in + segment, 0, 0};
-    ahead.begin = buffer.data();
-    ahead.out = ahead.begin;
-    ahead.last = ahead.begin + half - kOutputMargin;
+    guess.cursor = BitCursor{start, 0, 0};
+    guess.stop = stop;
+    guess.begin = buffer;
+    guess.out = buffer;
+    guess.last = buffer + room - kOutputMargin;
+    guess.next = 0;
+    guess.running = false;
     for (int i = 0; i < kBoundaries; ++i)
     {
-        ahead.boundaries[i] = BitPosition(ahead.cursor, base);
-        Refill(ahead.cursor);
-        if (!DecodeAlone(ahead.cursor, code, ahead.out))
+        if (guess.cursor.in > inLast)
+            return false;
+        guess.boundaries[i] = BitPosition(guess.cursor, base);
+        Refill(guess.cursor);
+        if (!DecodeAlone(guess.cursor, code, guess.out))
             return false;
     }
-    ahead.next = 0;
-    ahead.running = true;
+    guess.running = true;
     return true;
 }
 
-// One round of the second cursor, while it has input and room.
-void AdvanceAhead(AheadCursor& ahead, const CodeBook& code, const wxUint8* inLast)
+// Spreads up to kGuesses guesses evenly over the buffer after `main`, each
+// no further than the output room can take: every cursor's output must fit
+// its share of `room`, and a code word takes at least 1 + width bits.
+// Returns how many started, in stream order.
+int StartGuesses(Guess* guesses, const BitCursor& main, const CodeBook& code, const wxUint8* base,
+                 const wxUint8* inLast, size_t room, std::vector<wxUint8>& buffer)
 {
-    if (!ahead.running)
+    if (main.in > inLast)
+        return 0;
+    const size_t share = std::min(room, buffer.size()) / (kGuesses + 1);
+    const size_t segment =
+        std::min(size_t(inLast - main.in) / (kGuesses + 1), share * size_t(1 + code.width) / 8);
+    if (segment < kMinSegment)
+        return 0;
+    int started = 0;
+    for (int i = 0; i < kGuesses; ++i)
+    {
+        const wxUint8* const start = main.in + (i + 1) * segment;
+        const wxInt64 stop = i + 1 < kGuesses ? BitPosition(BitCursor{start + segment, 0, 0}, base)
+                                              : std::numeric_limits<wxInt64>::max();
+        if (!StartGuess(guesses[started], start, stop, code, base, inLast,
+                        buffer.data() + i * share, share))
+            break;
+        ++started;
+    }
+    return started;
+}
+
+// One round of a guess, while it has input and room and has not reached
+// where the next guess starts.
+void AdvanceGuess(Guess& guess, const CodeBook& code, const wxUint8* base, const wxUint8* inLast)
+{
+    if (!guess.running)
         return;
-    if (ahead.cursor.in > inLast || ahead.out > ahead.last ||
-        DecodeRound(ahead.cursor, code, ahead.out) == kLongCodeWord)
-        ahead.running = false;
+    if (guess.cursor.in > inLast || guess.out > guess.last ||
+        BitPosition(guess.cursor, base) >= guess.stop ||
+        DecodeRound(guess.cursor, code, guess.out) == kLongCodeWord)
+        guess.running = false;
 }
 } // namespace
 
@@ -91,8 +117,9 @@ bool GolombDecoder::DecodeRun(wxUint32& remaining)
     wxUint32 left = remaining;
     bool longCodeWord = false;
 
-    AheadCursor ahead;
-    bool speculating = StartAhead(ahead, main, code, base, inLast, outEnd - out, m_ahead);
+    Guess guesses[kGuesses];
+    int first = 0; // the guess the main cursor meets next
+    int active = StartGuesses(guesses, main, code, base, inLast, outEnd - out, m_ahead);
     while (main.in <= inLast && out <= outEnd - kOutputMargin && left >= kOutputMargin)
     {
         const wxUint32 symbols = DecodeRound(main, code, out);
@@ -102,33 +129,43 @@ bool GolombDecoder::DecodeRun(wxUint32& remaining)
             break;
         }
         left -= symbols;
-        if (!speculating)
+        if (first == active)
             continue;
-        AdvanceAhead(ahead, code, inLast);
+        for (int i = first; i < active; ++i)
+            AdvanceGuess(guesses[i], code, base, inLast);
 
+        Guess& guess = guesses[first];
         const wxInt64 position = BitPosition(main, base);
-        while (ahead.next < kBoundaries && ahead.boundaries[ahead.next] < position)
-            ++ahead.next;
-        if (ahead.next < kBoundaries && ahead.boundaries[ahead.next] != position)
+        while (guess.next < kBoundaries && guess.boundaries[guess.next] < position)
+            ++guess.next;
+        if (guess.next < kBoundaries && guess.boundaries[guess.next] != position)
             continue; // not there yet, or not yet in step
-        const size_t kept = ahead.next < kBoundaries ? ahead.out - (ahead.begin + ahead.next) : 0;
-        if (ahead.next < kBoundaries && kept >= left)
+        if (guess.next < kBoundaries)
         {
-            // The announced count ends inside the part decoded ahead.
-            std::copy(ahead.begin + ahead.next, ahead.begin + ahead.next + left, out);
-            out += left;
-            left = 0;
-            break;
+            const wxUint8* const from = guess.begin + guess.next;
+            const wxUint8* const end = guess.out;
+            const size_t kept = size_t(end - from);
+            if (kept >= left)
+            {
+                // The count ends inside the guess's output.
+                out = std::copy(from, from + left, out);
+                left = 0;
+                break;
+            }
+            if (kept <= size_t(outEnd - out))
+            {
+                out = std::copy(from, end, out);
+                left -= wxUint32(kept);
+                main = guess.cursor;
+            }
         }
-        if (ahead.next < kBoundaries && kept <= size_t(outEnd - out))
+        // Taken over, or passed without meeting it: on to the next guess,
+        // or a fresh set once none is left.
+        if (++first == active)
         {
-            out = std::copy(ahead.begin + ahead.next, ahead.out, out);
-            left -= wxUint32(kept);
-            main = ahead.cursor;
+            first = 0;
+            active = StartGuesses(guesses, main, code, base, inLast, outEnd - out, m_ahead);
         }
-        // In step and taken over, or past every boundary without meeting
-        // one: either way, start afresh further on.
-        speculating = StartAhead(ahead, main, code, base, inLast, outEnd - out, m_ahead);
     }
 
     m_input.ConsumeTo(main.in);

@@ -7,7 +7,7 @@
 GolombDecoder::GolombDecoder(wxInputStream* input, wxOutputStream* output)
     : m_input(input), m_output(output), m_divisor(0), m_remainderBits(0), m_tableSize(0),
       m_symbolCount(0), m_bitBuffer(0), m_bitCount(0), m_endOfInput(false),
-      m_ahead(BlockOutput::kBlockSize / 2), m_progress()
+      m_ahead(BlockOutput::kBlockSize), m_progress()
 {
     std::memset(m_bytes, 0, sizeof m_bytes);
 }

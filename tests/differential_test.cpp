@@ -45,8 +45,12 @@ Bytes RandomFile(std::mt19937& random)
             put(int(random() & 1));
     }
     const size_t headerAndTable = 6 + size_t(tableSize);
-    switch (random() % 4)
+    switch (random() % 5)
     {
+    case 4: // announce fewer than there are, ending anywhere in the middle
+        for (int i = 0; i < 4; ++i)
+            file[2 + i] = wxUint8((symbols ? random() % symbols : 0) >> (8 * i));
+        break;
     case 0: // announce exactly what is there, plus or minus a little
         for (int i = 0; i < 4; ++i)
             file[2 + i] = wxUint8((symbols + random() % 3) >> (8 * i));
