@@ -74,6 +74,12 @@ def main():
           pack(code_stream(2, [1, 2, 3])))
     write(decode, "long-quotient", compressed(1, [0x61], [0])[0] + pack([1] * 700 + [0]))
 
+    # Long enough for the fast decoder's guesses ahead of the main cursor.
+    for divisor in (3, 64):
+        indexes = [(i * 7919 + i // 13) % (4 * divisor) for i in range(48000)]
+        head, bits = compressed(divisor, list(range(256)), indexes)
+        write(decode, "long-m%d" % divisor, head + pack(bits))
+
     trip = os.path.join(HERE, "corpus", "round_trip")
     write(trip, "empty", b"")
     write(trip, "one-byte", b"x")
