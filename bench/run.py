@@ -15,10 +15,13 @@ SETS = ["text", "binary", "geometric", "uniform"]
 MIB = 1024 * 1024
 
 
-def median_seconds(commands, runs):
+def median_seconds(commands, runs, outputs):
+    """Median wall seconds of each command. The outputs are removed before
+    every run, so no tool pays for truncating the previous run's file."""
+    prepare = "rm -f " + " ".join("'%s'" % o for o in outputs)
     with tempfile.NamedTemporaryFile(suffix=".json") as export:
         subprocess.run(["hyperfine", "--style", "none", "-w", "1", "-r", str(runs),
-                        "--export-json", export.name] + commands,
+                        "--prepare", prepare, "--export-json", export.name] + commands,
                        check=True, stdout=subprocess.DEVNULL)
         results = json.load(open(export.name))["results"]
     return [r["median"] for r in results]
@@ -58,15 +61,15 @@ def main():
             "'%s' '%s' '%s'" % (decode, gol, out),
             "gzip -dc '%s' > '%s'" % (gz, out),
             "zstd -q -dc '%s' > '%s'" % (zst, out),
-            "cat '%s' > '%s'" % (src, out)], runs)
+            "cat '%s' > '%s'" % (src, out)], runs, [out])
         dec_rows.append((name, t, dec_mem))
         t = median_seconds([
             "'%s' '%s' '%s'" % (encode, src, out + ".gol"),
             "gzip -c '%s' > '%s'" % (src, out + ".gz"),
-            "zstd -q -c '%s' > '%s'" % (src, out + ".zst")], runs)
+            "zstd -q -c '%s' > '%s'" % (src, out + ".zst")], runs,
+            [out + ".gol", out + ".gz", out + ".zst"])
         sizes = [os.path.getsize(p) for p in (gol, gz, zst)]
         enc_rows.append((name, t, enc_mem, sizes))
-    os.remove(out)
 
     size = os.path.getsize(os.path.join(data, "text")) / MIB
     print("\nDecoding, output MiB/s (median of %s runs); time ratio = golomb / other" % runs)
