@@ -6,7 +6,10 @@
 // step within a few words: once the main cursor stands exactly on a
 // boundary a guess decoded from, both read the same words from there on, and
 // the guess's output from that word is kept. Until then a guess is only a
-// guess and never reaches the output.
+// guess and never reaches the output. The main cursor and its guesses share
+// one loop, which keeps the execution units busy; where a second core is
+// free, a helper thread decodes the second half of the buffer the same way,
+// as one more guess.
 #include "decoder/bit_cursor.h"
 #include "decoder/golomb_decoder.h"
 
@@ -22,6 +25,11 @@ const int kGuesses = 2;
 const int kBoundaries = 128;
 // Below this many input bytes per cursor, guessing does not pay.
 const size_t kMinSegment = 4096;
+// Below this many input bytes, handing half to the helper thread costs more
+// than it saves.
+const size_t kMinHelperSegment = 64 * 1024;
+
+const wxInt64 kNoStop = std::numeric_limits<wxInt64>::max();
 
 struct Guess
 {
@@ -60,26 +68,29 @@ bool StartGuess(Guess& guess, const wxUint8* start, wxInt64 stop, const CodeBook
     return true;
 }
 
-// Spreads up to kGuesses guesses evenly over the buffer after `main`, each
-// no further than the output room can take: every cursor's output must fit
-// its share of `room`, and a code word takes at least 1 + width bits.
-// Returns how many started, in stream order.
+// Spreads up to kGuesses guesses evenly between `main` and `limit`, each no
+// further than the output room can take: every cursor's output must fit its
+// share of `room`, and a code word takes at least 1 + width bits. Returns
+// how many started, in stream order.
 int StartGuesses(Guess* guesses, const BitCursor& main, const CodeBook& code, const wxUint8* base,
-                 const wxUint8* inLast, size_t room, std::vector<wxUint8>& buffer)
+                 const wxUint8* inLast, const wxUint8* limit, size_t room,
+                 std::vector<wxUint8>& buffer)
 {
-    if (main.in > inLast)
+    if (main.in >= limit)
         return 0;
     const size_t share = std::min(room, buffer.size()) / (kGuesses + 1);
     const size_t segment =
-        std::min(size_t(inLast - main.in) / (kGuesses + 1), share * size_t(1 + code.width) / 8);
+        std::min(size_t(limit - main.in) / (kGuesses + 1), share * size_t(1 + code.width) / 8);
     if (segment < kMinSegment)
         return 0;
     int started = 0;
     for (int i = 0; i < kGuesses; ++i)
     {
         const wxUint8* const start = main.in + (i + 1) * segment;
-        const wxInt64 stop = i + 1 < kGuesses ? BitPosition(BitCursor{start + segment, 0, 0}, base)
-                                              : std::numeric_limits<wxInt64>::max();
+        // Each stops where the next starts, the last where the span ends.
+        const wxInt64 stop = i + 1 < kGuesses || limit < inLast
+                                 ? BitPosition(BitCursor{start + segment, 0, 0}, base)
+                                 : kNoStop;
         if (!StartGuess(guesses[started], start, stop, code, base, inLast,
                         buffer.data() + i * share, share))
             break;
@@ -99,6 +110,123 @@ void AdvanceGuess(Guess& guess, const CodeBook& code, const wxUint8* base, const
         DecodeRound(guess.cursor, code, guess.out) == kLongCodeWord)
         guess.running = false;
 }
+
+// A stretch of the stream decoded for real.
+struct Span
+{
+    BitCursor cursor;
+    wxUint8* out;
+    wxUint8* outEnd;
+    wxUint32 left;     // symbols it may still write
+    bool longCodeWord; // it stopped before a code word too long for it
+};
+
+bool CanRound(const Span& span, const wxUint8* inLast)
+{
+    return span.cursor.in <= inLast && span.out <= span.outEnd - kOutputMargin &&
+           span.left >= kOutputMargin && !span.longCodeWord;
+}
+
+void Round(Span& span, const CodeBook& code)
+{
+    const wxUint32 symbols = DecodeRound(span.cursor, code, span.out);
+    if (symbols == kLongCodeWord)
+        span.longCodeWord = true;
+    else
+        span.left -= symbols;
+}
+
+enum Meeting
+{
+    NotYet, // the span has not reached the guess's boundaries
+    InStep, // it stands on one of them
+    Missed  // it passed them all without standing on one
+};
+
+Meeting Meet(Guess& guess, wxInt64 position)
+{
+    while (guess.next < kBoundaries && guess.boundaries[guess.next] < position)
+        ++guess.next;
+    if (guess.next == kBoundaries)
+        return Missed;
+    return guess.boundaries[guess.next] == position ? InStep : NotYet;
+}
+
+// Appends the guess's output from the boundary where the cursors met and
+// moves the span to where the guess stopped; nothing when the output has no
+// room for it.
+void TakeOver(Span& span, const Guess& guess)
+{
+    const wxUint8* const from = guess.begin + guess.next;
+    const wxUint8* const end = guess.out;
+    const size_t kept = size_t(end - from);
+    if (kept >= span.left)
+    {
+        // The count ends inside the guess: where the cursor stands no
+        // longer matters.
+        span.out = std::copy(from, from + span.left, span.out);
+        span.left = 0;
+    }
+    else if (kept <= size_t(span.outEnd - span.out))
+    {
+        span.out = std::copy(from, end, span.out);
+        span.left -= wxUint32(kept);
+        span.cursor = guess.cursor;
+    }
+}
+
+// Decodes `span` with guesses beside it, placed before `limit`, until input,
+// room or count run short, a long code word comes, or the span reaches
+// `stop`.
+void DecodeSpan(Span& result, const CodeBook& code, const wxUint8* base, const wxUint8* inLast,
+                const wxUint8* limit, wxInt64 stop, std::vector<wxUint8>& buffer)
+{
+    // A local copy: stores through its output pointer cannot alias it, so it
+    // stays in registers.
+    Span span = result;
+    Guess guesses[kGuesses];
+    int first = 0; // the guess the span meets next
+    int active = StartGuesses(guesses, span.cursor, code, base, inLast, limit,
+                              span.outEnd - span.out, buffer);
+    while (CanRound(span, inLast) && BitPosition(span.cursor, base) < stop)
+    {
+        Round(span, code);
+        if (first == active)
+            continue;
+        for (int i = first; i < active; ++i)
+            AdvanceGuess(guesses[i], code, base, inLast);
+        const Meeting meeting = Meet(guesses[first], BitPosition(span.cursor, base));
+        if (meeting == NotYet)
+            continue;
+        if (meeting == InStep && !span.longCodeWord)
+            TakeOver(span, guesses[first]);
+        // Taken over, or passed without meeting it: on to the next guess,
+        // or a fresh set once none is left.
+        if (++first == active)
+        {
+            first = 0;
+            active = StartGuesses(guesses, span.cursor, code, base, inLast, limit,
+                                  span.outEnd - span.out, buffer);
+        }
+    }
+    result = span;
+}
+
+// Rounds of the span, which has reached the helper's guess, until the two
+// meet or miss; on meeting, the guess's output is taken over.
+void JoinGuess(Span& span, Guess& guess, const CodeBook& code, const wxUint8* base,
+               const wxUint8* inLast)
+{
+    for (;;)
+    {
+        const Meeting meeting = Meet(guess, BitPosition(span.cursor, base));
+        if (meeting == InStep)
+            TakeOver(span, guess);
+        if (meeting != NotYet || !CanRound(span, inLast))
+            return;
+        Round(span, code);
+    }
+}
 } // namespace
 
 // Decodes from the block buffers while at least kInputMargin input bytes,
@@ -111,69 +239,49 @@ bool GolombDecoder::DecodeRun(wxUint32& remaining)
     const CodeBook code = {m_codeWords, m_bytes, m_divisor, m_remainderBits};
     const wxUint8* const base = m_input.Begin();
     const wxUint8* const inLast = m_input.End() - kInputMargin;
-    wxUint8* out = m_output.Position();
-    wxUint8* const outEnd = out + m_output.Room();
-    BitCursor main = {base, m_bitBuffer, m_bitCount};
-    wxUint32 left = remaining;
-    bool longCodeWord = false;
+    Span span = {BitCursor{base, m_bitBuffer, m_bitCount}, m_output.Position(),
+                 m_output.Position() + m_output.Room(), remaining, false};
 
-    Guess guesses[kGuesses];
-    int first = 0; // the guess the main cursor meets next
-    int active = StartGuesses(guesses, main, code, base, inLast, outEnd - out, m_ahead);
-    while (main.in <= inLast && out <= outEnd - kOutputMargin && left >= kOutputMargin)
+    // The helper takes the second half of the buffer, as far as half the
+    // output room can take what comes before it.
+    const size_t room = std::min(size_t(span.outEnd - span.out), m_helperOutput.size());
+    const size_t segment = span.cursor.in < inLast ? std::min(size_t(inLast - span.cursor.in) / 2,
+                                                              room / 2 * size_t(1 + code.width) / 8)
+                                                   : 0;
+    if (HelperThread::Worthwhile() && segment >= kMinHelperSegment)
     {
-        const wxUint32 symbols = DecodeRound(main, code, out);
-        if (symbols == kLongCodeWord)
-        {
-            longCodeWord = true;
-            break;
-        }
-        left -= symbols;
-        if (first == active)
-            continue;
-        for (int i = first; i < active; ++i)
-            AdvanceGuess(guesses[i], code, base, inLast);
-
-        Guess& guess = guesses[first];
-        const wxInt64 position = BitPosition(main, base);
-        while (guess.next < kBoundaries && guess.boundaries[guess.next] < position)
-            ++guess.next;
-        if (guess.next < kBoundaries && guess.boundaries[guess.next] != position)
-            continue; // not there yet, or not yet in step
-        if (guess.next < kBoundaries)
-        {
-            const wxUint8* const from = guess.begin + guess.next;
-            const wxUint8* const end = guess.out;
-            const size_t kept = size_t(end - from);
-            if (kept >= left)
+        const wxUint8* const helperStart = span.cursor.in + segment;
+        Guess helped;
+        // The helper gets its own copies of everything it reads, so that
+        // the main cursor's writes never share a cache line with them.
+        std::vector<wxUint8>& output = m_helperOutput;
+        std::vector<wxUint8>& ahead = m_helperAhead;
+        m_helper.Post(
+            [&helped, &output, &ahead, code, base, inLast, helperStart, room]()
             {
-                // The count ends inside the guess's output.
-                out = std::copy(from, from + left, out);
-                left = 0;
-                break;
-            }
-            if (kept <= size_t(outEnd - out))
-            {
-                out = std::copy(from, end, out);
-                left -= wxUint32(kept);
-                main = guess.cursor;
-            }
-        }
-        // Taken over, or passed without meeting it: on to the next guess,
-        // or a fresh set once none is left.
-        if (++first == active)
-        {
-            first = 0;
-            active = StartGuesses(guesses, main, code, base, inLast, outEnd - out, m_ahead);
-        }
+                if (!StartGuess(helped, helperStart, kNoStop, code, base, inLast, output.data(),
+                                room / 2))
+                    return;
+                Span own = {helped.cursor, helped.out, helped.begin + room / 2,
+                            std::numeric_limits<wxUint32>::max(), false};
+                DecodeSpan(own, code, base, inLast, inLast, kNoStop, ahead);
+                helped.cursor = own.cursor;
+                helped.out = own.out;
+            });
+        DecodeSpan(span, code, base, inLast, helperStart,
+                   BitPosition(BitCursor{helperStart, 0, 0}, base), m_ahead);
+        m_helper.Wait();
+        if (helped.running)
+            JoinGuess(span, helped, code, base, inLast);
     }
+    DecodeSpan(span, code, base, inLast, inLast, kNoStop, m_ahead);
 
-    m_input.ConsumeTo(main.in);
-    m_output.SetPosition(out);
-    m_bitBuffer = main.bits;
-    m_bitCount = main.count;
-    remaining = left;
-    if (!longCodeWord)
+    m_input.ConsumeTo(span.cursor.in);
+    m_output.SetPosition(span.out);
+    m_bitBuffer = span.cursor.bits;
+    m_bitCount = span.cursor.count;
+    remaining = span.left;
+    if (!span.longCodeWord)
         return true;
     // A quotient too long for the counted bits: the careful reader takes it,
     // however many bytes it spans.

@@ -7,7 +7,8 @@
 GolombDecoder::GolombDecoder(wxInputStream* input, wxOutputStream* output)
     : m_input(input), m_output(output), m_divisor(0), m_remainderBits(0), m_tableSize(0),
       m_symbolCount(0), m_bitBuffer(0), m_bitCount(0), m_endOfInput(false),
-      m_ahead(BlockOutput::kBlockSize), m_progress()
+      m_ahead(BlockOutput::kBlockSize), m_helperOutput(BlockOutput::kBlockSize),
+      m_helperAhead(BlockOutput::kBlockSize), m_progress()
 {
     std::memset(m_bytes, 0, sizeof m_bytes);
 }
@@ -160,13 +161,15 @@ CodecStatus GolombDecoder::DecodeSymbols()
     wxUint32 remaining = m_symbolCount;
     while (remaining > 0)
     {
-        if (m_output.Room() < kOutputMargin)
+        // Both buffers are topped up at half, so that the fast loop always
+        // has a large stretch to share out among its cursors.
+        if (m_output.Room() < BlockOutput::kBlockSize / 2)
         {
             if (!m_output.Flush())
                 return CodecStatus::WriteError;
             m_progress.Update(m_symbolCount - remaining, m_symbolCount, m_output.Written());
         }
-        if (m_input.Available() < kInputMargin)
+        if (m_input.Available() < BlockInput::kBlockSize / 2)
             m_input.Fill();
         if (m_input.Available() >= kInputMargin && remaining >= kOutputMargin)
         {

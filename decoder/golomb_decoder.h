@@ -2,6 +2,7 @@
 
 #include "decoder/code_word_table.h"
 #include "decoder/golomb_format.h"
+#include "decoder/helper_thread.h"
 #include "io/block_input.h"
 #include "io/block_output.h"
 #include "io/progress.h"
@@ -69,7 +70,10 @@ private:
     // hash nor grow anything.
     wxUint8 m_bytes[MAX_TABLE_SIZE];
     CodeWordTable m_codeWords;
-    // Output of the second cursor of DecodeRun, until it is known to be right.
+    // Output of the guesses of DecodeRun, until it is known to be right.
     std::vector<wxUint8> m_ahead;
+    std::vector<wxUint8> m_helperOutput;
+    std::vector<wxUint8> m_helperAhead;
+    HelperThread m_helper;
     ProgressReport m_progress;
 };

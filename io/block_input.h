@@ -12,7 +12,7 @@
 class BlockInput
 {
 public:
-    static const size_t kBlockSize = 256 * 1024;
+    static const size_t kBlockSize = 1024 * 1024;
     static const size_t kSlack = 8;
 
     explicit BlockInput(wxInputStream* stream);

@@ -11,7 +11,7 @@
 class BlockOutput
 {
 public:
-    static const size_t kBlockSize = 256 * 1024;
+    static const size_t kBlockSize = 1024 * 1024;
     static const size_t kSlack = 16;
 
     explicit BlockOutput(wxOutputStream* stream);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer,
-# runs every test under them, then runs each fuzz target from its seed corpus.
+# runs every test under them, runs the decoding tests under ThreadSanitizer,
+# then runs each fuzz target from its seed corpus.
 # usage: scripts/sanitize-and-fuzz.sh [seconds per fuzz target, default 60]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,6 +11,14 @@ CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGOLOMB_SANITIZE=ON -DGOLOMB_FUZZ=ON -DGOLOMB_BENCH=OFF >/dev/null
 cmake --build build-asan -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+# The decoder shares work with a helper thread: run the decoding tests under
+# ThreadSanitizer too.
+CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOLOMB_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build build-tsan -j "$(nproc)" --target golomb_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/golomb_tests \
+    --gtest_filter='*Differential*:*RoundTrip*:*DecoderTest*:*FormatTest*'
 
 # New inputs go to a scratch folder, so the committed corpus stays as it is.
 for target in decode round_trip; do

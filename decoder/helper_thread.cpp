@@ -1,0 +1,57 @@
+#include "decoder/helper_thread.h"
+
+HelperThread::HelperThread() : m_busy(false), m_stop(false) {}
+
+HelperThread::~HelperThread()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+bool HelperThread::Worthwhile()
+{
+    static const bool worthwhile = std::thread::hardware_concurrency() > 1;
+    return worthwhile;
+}
+
+void HelperThread::Post(std::function<void()> task)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_task = std::move(task);
+        m_busy = true;
+    }
+    if (!m_thread.joinable())
+        m_thread = std::thread(&HelperThread::Loop, this);
+    m_changed.notify_all();
+}
+
+void HelperThread::Wait()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_busy; });
+}
+
+void HelperThread::Loop()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;)
+    {
+        m_changed.wait(lock, [this] { return m_stop || m_task; });
+        if (m_stop)
+            return;
+        std::function<void()> task = std::move(m_task);
+        m_task = nullptr;
+        lock.unlock();
+        task();
+        lock.lock();
+        m_busy = false;
+        m_changed.notify_all();
+    }
+}
