@@ -1,4 +1,5 @@
 #include "decoder/golomb_decoder.h"
+#include "tests/file_builder.h"
 #include "tests/memory_streams.h"
 
 #include <gtest/gtest.h>
@@ -11,16 +12,6 @@
 
 namespace
 {
-Bytes Header(wxUint8 divisor, wxUint8 tableSizeMinusOne, wxUint32 count)
-{
-    return Bytes{divisor,
-                 tableSizeMinusOne,
-                 wxUint8(count),
-                 wxUint8(count >> 8),
-                 wxUint8(count >> 16),
-                 wxUint8(count >> 24)};
-}
-
 Bytes Concat(Bytes a, const Bytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -134,26 +125,6 @@ TEST(RemainderBitsTest, IsTheCeilingOfLog2ForEveryDivisor)
             EXPECT_EQ(RemainderBits(divisor), range.width) << "divisor " << divisor;
 }
 
-// Appends `count` copies of `bit` to a bit string kept as bytes plus a count.
-class BitWriter
-{
-public:
-    void Put(int bit, size_t count = 1)
-    {
-        for (size_t i = 0; i < count; ++i, ++m_bits)
-        {
-            if (m_bits % 8 == 0)
-                m_bytes.push_back(0);
-            m_bytes.back() |= wxUint8(bit << (7 - m_bits % 8));
-        }
-    }
-    const Bytes& Get() const { return m_bytes; }
-
-private:
-    Bytes m_bytes;
-    size_t m_bits = 0;
-};
-
 TEST(DecoderTest, LongQuotientWrapsTheIndexModulo2To32)
 {
     // 255 * 16843010 = 2^32 + 254, so this code word stands for index 254.
@@ -195,8 +166,7 @@ TEST(DecoderTest, ManyBlocksMatchTheReference)
         state = state * 1103515245u + 12345u;
         bits.Put(1, (state >> 16) % 5);
         bits.Put(0);
-        for (int b = 2; b >= 0; --b)
-            bits.Put((state >> (24 + b)) & 1);
+        bits.PutBits(state >> 24, 3);
     }
     const Bytes file = Concat(Concat(Header(6, 40, count), CountingTable(0x20, 41)), bits.Get());
     Bytes output;

@@ -1,3 +1,4 @@
+#include "tests/file_builder.h"
 #include "tests/memory_streams.h"
 
 #include <gtest/gtest.h>
@@ -24,26 +25,18 @@ Bytes RandomFile(std::mt19937& random)
     Bytes file{wxUint8(divisor), wxUint8(tableSize - 1), 0, 0, 0, 0};
     for (int i = 0; i < tableSize; ++i)
         file.push_back(wxUint8(random()));
-    size_t bit = 0;
-    auto put = [&](int value)
-    {
-        if (bit % 8 == 0)
-            file.push_back(0);
-        file.back() |= wxUint8(value << (7 - bit % 8));
-        ++bit;
-    };
+    BitWriter bits;
     const int skew = 1 + int(random() % 6);
     for (size_t s = 0; s < symbols; ++s)
     {
         size_t quotient = random() % (1u << skew) == 0 ? random() % 8 : 0;
         if (random() % 5000 == 0)
             quotient = 50 + random() % 3000;
-        for (size_t q = 0; q < quotient; ++q)
-            put(1);
-        put(0);
-        for (int w = 0; w < width; ++w)
-            put(int(random() & 1));
+        bits.Put(1, quotient);
+        bits.Put(0);
+        bits.PutBits(wxUint32(random()), width);
     }
+    file.insert(file.end(), bits.Get().begin(), bits.Get().end());
     const size_t headerAndTable = 6 + size_t(tableSize);
     switch (random() % 5)
     {

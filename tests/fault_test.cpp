@@ -1,14 +1,11 @@
 #include "app/front_end.h"
+#include "tests/file_builder.h"
 #include "tests/memory_streams.h"
 #include "tests/process_runner.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/mstream.h>
-
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
@@ -30,16 +27,6 @@ TEST(FaultTest, FailedCloseIsAWriteError)
     }
     wxMemoryOutputStream closable;
     EXPECT_EQ(CloseOutput(closable, CodecStatus::Truncated), CodecStatus::Truncated);
-}
-
-Bytes Header(wxUint8 divisor, wxUint8 tableSizeMinusOne, wxUint32 count)
-{
-    return Bytes{divisor,
-                 tableSizeMinusOne,
-                 wxUint8(count),
-                 wxUint8(count >> 8),
-                 wxUint8(count >> 16),
-                 wxUint8(count >> 24)};
 }
 
 TEST(FaultTest, HugeCountWithShortStreamEndsAtTheStream)
@@ -66,47 +53,21 @@ TEST(FaultTest, QuotientOfMillionsWrapsToTheRightEntry)
     EXPECT_EQ(output, Bytes{255 - 77});
 }
 
-// Peak resident size, in KiB, of one run of the program.
-long PeakKib(const std::vector<std::string>& argv)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    struct rusage usage;
-    wait4(pid, &status, 0, &usage);
-    return usage.ru_maxrss;
-}
-
 TEST(FaultTest, MissingIndexesDoNotGrowMemory)
 {
     // Divisor 255 and a one-entry table: 400 quotients times 256 remainders
     // make over a hundred thousand distinct indexes without entries.
-    Bytes file = Header(255, 0, 400 * 256);
-    file.push_back(0x42);
-    size_t bit = 0;
-    auto put = [&](int value)
-    {
-        if (bit++ % 8 == 0)
-            file.push_back(0);
-        file.back() |= wxUint8(value << (7 - (bit - 1) % 8));
-    };
+    BitWriter bits;
     for (int q = 0; q < 400; ++q)
         for (int r = 0; r < 256; ++r)
         {
-            for (int i = 0; i < q; ++i)
-                put(1);
-            put(0);
-            for (int b = 7; b >= 0; --b)
-                put(r >> b & 1);
+            bits.Put(1, q);
+            bits.Put(0);
+            bits.PutBits(r, 8);
         }
+    Bytes file = Header(255, 0, 400 * 256);
+    file.push_back(0x42);
+    file.insert(file.end(), bits.Get().begin(), bits.Get().end());
     TempDir dir;
     WriteFileBytes(dir.Path("hostile"), file);
     // A plain file of about the same size, made by the encoder.
@@ -116,8 +77,8 @@ TEST(FaultTest, MissingIndexesDoNotGrowMemory)
     WriteFileBytes(dir.Path("plain"), plain);
     ASSERT_EQ(RunProcess({kEncoder, dir.Path("plain"), dir.Path("plain.gol")}).exitCode, 0);
 
-    const long hostile = PeakKib({kDecoder, dir.Path("hostile"), dir.Path("out1")});
-    const long reference = PeakKib({kDecoder, dir.Path("plain.gol"), dir.Path("out2")});
+    const long hostile = RunProcess({kDecoder, dir.Path("hostile"), dir.Path("out1")}).peakKib;
+    const long reference = RunProcess({kDecoder, dir.Path("plain.gol"), dir.Path("out2")}).peakKib;
     Bytes expected(400 * 256, 0);
     expected[0] = 0x42; // index 0 is the one entry
     EXPECT_EQ(ReadFileBytes(dir.Path("out1")), expected);

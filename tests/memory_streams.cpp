@@ -41,14 +41,23 @@ size_t FailingOutputStream::OnSysWrite(const void* buffer, size_t size)
     return size;
 }
 
+namespace
+{
+Bytes Contents(const wxMemoryOutputStream& sink)
+{
+    Bytes bytes(sink.GetLength());
+    if (!bytes.empty())
+        sink.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+} // namespace
+
 CodecStatus DecodeStream(wxInputStream& input, Bytes& output)
 {
     wxMemoryOutputStream sink;
     GolombDecoder decoder(&input, &sink);
     const CodecStatus status = decoder.Decode();
-    output.resize(sink.GetLength());
-    if (!output.empty())
-        sink.CopyTo(output.data(), output.size());
+    output = Contents(sink);
     return status;
 }
 
@@ -64,8 +73,6 @@ CodecStatus EncodeBytes(const Bytes& input, Bytes& output)
     wxMemoryOutputStream sink;
     GolombEncoder encoder(&source, &sink);
     const CodecStatus status = encoder.Encode();
-    output.resize(sink.GetLength());
-    if (!output.empty())
-        sink.CopyTo(output.data(), output.size());
+    output = Contents(sink);
     return status;
 }

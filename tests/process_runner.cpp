@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,14 +32,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv)
         _exit(127);
     }
     close(pipeFds[1]);
-    ProcessResult result{-1, std::string()};
+    ProcessResult result{-1, std::string(), 0};
     char buffer[4096];
     ssize_t got;
     while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
         result.out.append(buffer, size_t(got));
     close(pipeFds[0]);
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage;
+    wait4(pid, &status, 0, &usage);
+    result.peakKib = usage.ru_maxrss;
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     return result;

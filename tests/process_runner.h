@@ -9,6 +9,7 @@ struct ProcessResult
 {
     int exitCode; // -1 when the process did not exit normally
     std::string out;
+    long peakKib; // its peak resident size
 };
 
 // Runs `argv` (argv[0] is the program) with no standard input, collects its
