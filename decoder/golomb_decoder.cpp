@@ -185,7 +185,7 @@ CodecStatus GolombDecoder::DecodeSymbols()
         m_output.Put(Lookup(index));
         --remaining;
     }
-    if (!m_output.Flush())
+    if (!m_output.Finish())
         return CodecStatus::WriteError;
     if (remaining == 0)
         return CodecStatus::Complete;

@@ -2,7 +2,7 @@
 
 #include "decoder/code_word_table.h"
 #include "decoder/golomb_format.h"
-#include "decoder/helper_thread.h"
+#include "io/helper_thread.h"
 #include "io/block_input.h"
 #include "io/block_output.h"
 #include "io/progress.h"

@@ -98,8 +98,7 @@ CodecStatus GolombEncoder::Encode()
     const EncodingPlan plan(counts);
     if (m_input->SeekI(0) == wxInvalidOffset)
         return CodecStatus::ReadError;
-    if (!WriteHeader(plan))
-        return CodecStatus::WriteError;
+    WriteHeader(plan);
     return EncodeSymbols(plan);
 }
 
@@ -139,7 +138,7 @@ CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
     return input.Failed() ? CodecStatus::ReadError : CodecStatus::Complete;
 }
 
-bool GolombEncoder::WriteHeader(const EncodingPlan& plan)
+void GolombEncoder::WriteHeader(const EncodingPlan& plan)
 {
     const wxUint32 count = wxUint32(plan.GetSymbolCount());
     const std::vector<wxUint8>& table = plan.GetTable();
@@ -149,7 +148,6 @@ bool GolombEncoder::WriteHeader(const EncodingPlan& plan)
         m_output.Put(wxUint8(count >> shift));
     for (wxUint8 byte : table)
         m_output.Put(byte);
-    return !m_output.Failed();
 }
 
 CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
@@ -225,5 +223,5 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
         return CodecStatus::ReadError;
     packer.Finish();
     m_output.SetPosition(packer.Position());
-    return m_output.Flush() ? CodecStatus::Complete : CodecStatus::WriteError;
+    return m_output.Finish() ? CodecStatus::Complete : CodecStatus::WriteError;
 }

@@ -24,7 +24,7 @@ public:
 
 private:
     CodecStatus CountBytes(ByteCounts& counts);
-    bool WriteHeader(const EncodingPlan& plan);
+    void WriteHeader(const EncodingPlan& plan);
     CodecStatus EncodeSymbols(const EncodingPlan& plan);
 
     wxInputStream* m_input;

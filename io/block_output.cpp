@@ -1,22 +1,60 @@
 #include "io/block_output.h"
 
 BlockOutput::BlockOutput(wxOutputStream* stream)
-    : m_stream(stream), m_buffer(kBlockSize + kSlack), m_position(m_buffer.data()),
-      m_limit(m_buffer.data() + kBlockSize), m_failed(false), m_written(0)
+    : m_stream(stream), m_current(0), m_writing(false), m_failed(false), m_written(0)
 {
+    for (std::vector<wxUint8>& buffer : m_buffers)
+        buffer.resize(kBlockSize + kSlack);
+    m_position = m_buffers[0].data();
+    m_limit = m_position + kBlockSize;
+}
+
+BlockOutput::~BlockOutput()
+{
+    WaitForWrite();
 }
 
 bool BlockOutput::Flush()
 {
-    wxUint8* front = m_buffer.data();
+    // The block written last is free again only once its write is done.
+    WaitForWrite();
+    wxUint8* const front = m_buffers[m_current].data();
     const size_t size = m_position - front;
     m_position = front;
     if (m_failed || size == 0)
         return !m_failed;
-    m_stream->Write(front, size);
+    m_written += size;
+    if (!HelperThread::Worthwhile())
+    {
+        Write(front, size);
+        return !m_failed;
+    }
+    m_writing = true;
+    m_writer.Post([this, front, size]() { Write(front, size); });
+    m_current ^= 1;
+    m_position = m_buffers[m_current].data();
+    m_limit = m_position + kBlockSize;
+    return true;
+}
+
+bool BlockOutput::Finish()
+{
+    Flush();
+    WaitForWrite();
+    return !m_failed;
+}
+
+void BlockOutput::Write(const wxUint8* data, size_t size)
+{
+    m_stream->Write(data, size);
     if (m_stream->LastWrite() != size || m_stream->GetLastError() == wxSTREAM_WRITE_ERROR)
         m_failed = true;
-    else
-        m_written += size;
-    return !m_failed;
+}
+
+void BlockOutput::WaitForWrite()
+{
+    if (!m_writing)
+        return;
+    m_writer.Wait();
+    m_writing = false;
 }

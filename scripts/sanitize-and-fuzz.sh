@@ -12,13 +12,13 @@ CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build build-asan -j "$(nproc)"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
-# The decoder shares work with a helper thread: run the decoding tests under
+# The coders share work with helper threads: run the coding tests under
 # ThreadSanitizer too.
 CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOLOMB_BENCH=OFF \
     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target golomb_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/golomb_tests \
-    --gtest_filter='*Differential*:*RoundTrip*:*DecoderTest*:*FormatTest*'
+    --gtest_filter='*Differential*:*RoundTrip*:*DecoderTest*:*FormatTest*:*EncoderTest*'
 
 # New inputs go to a scratch folder, so the committed corpus stays as it is.
 for target in decode round_trip; do
