@@ -73,8 +73,7 @@ bool StartGuess(Guess& guess, const wxUint8* start, wxInt64 stop, const CodeBook
 // share of `room`, and a code word takes at least 1 + width bits. Returns
 // how many started, in stream order.
 int StartGuesses(Guess* guesses, const BitCursor& main, const CodeBook& code, const wxUint8* base,
-                 const wxUint8* inLast, const wxUint8* limit, size_t room,
-                 std::vector<wxUint8>& buffer)
+                 const wxUint8* inLast, const wxUint8* limit, size_t room, ByteBuffer& buffer)
 {
     if (main.in >= limit)
         return 0;
@@ -179,7 +178,7 @@ void TakeOver(Span& span, const Guess& guess)
 // room or count run short, a long code word comes, or the span reaches
 // `stop`.
 void DecodeSpan(Span& result, const CodeBook& code, const wxUint8* base, const wxUint8* inLast,
-                const wxUint8* limit, wxInt64 stop, std::vector<wxUint8>& buffer)
+                const wxUint8* limit, wxInt64 stop, ByteBuffer& buffer)
 {
     // A local copy: stores through its output pointer cannot alias it, so it
     // stays in registers.
@@ -254,8 +253,8 @@ bool GolombDecoder::DecodeRun(wxUint32& remaining)
         Guess helped;
         // The helper gets its own copies of everything it reads, so that
         // the main cursor's writes never share a cache line with them.
-        std::vector<wxUint8>& output = m_helperOutput;
-        std::vector<wxUint8>& ahead = m_helperAhead;
+        ByteBuffer& output = m_helperOutput;
+        ByteBuffer& ahead = m_helperAhead;
         m_helper.Post(
             [&helped, &output, &ahead, code, base, inLast, helperStart, room]()
             {

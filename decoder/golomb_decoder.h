@@ -2,15 +2,14 @@
 
 #include "decoder/code_word_table.h"
 #include "decoder/golomb_format.h"
-#include "io/helper_thread.h"
 #include "io/block_input.h"
 #include "io/block_output.h"
+#include "io/byte_buffer.h"
+#include "io/helper_thread.h"
 #include "io/progress.h"
 
 #include <wx/hashmap.h>
 #include <wx/stream.h>
-
-#include <vector>
 
 // The symbol table as the file states it: symbol index to output byte.
 WX_DECLARE_HASH_MAP(wxUint32, wxUint8, wxIntegerHash, wxIntegerEqual, SymbolTable);
@@ -71,9 +70,9 @@ private:
     wxUint8 m_bytes[MAX_TABLE_SIZE];
     CodeWordTable m_codeWords;
     // Output of the guesses of DecodeRun, until it is known to be right.
-    std::vector<wxUint8> m_ahead;
-    std::vector<wxUint8> m_helperOutput;
-    std::vector<wxUint8> m_helperAhead;
+    ByteBuffer m_ahead;
+    ByteBuffer m_helperOutput;
+    ByteBuffer m_helperAhead;
     HelperThread m_helper;
     ProgressReport m_progress;
 };

@@ -3,7 +3,7 @@
 #include <cstring>
 
 BlockInput::BlockInput(wxInputStream* stream)
-    : m_stream(stream), m_buffer(kBlockSize + kSlack, 0), m_begin(m_buffer.data()),
+    : m_stream(stream), m_buffer(kBlockSize + kSlack), m_begin(m_buffer.data()),
       m_end(m_buffer.data()), m_ended(false), m_failed(false)
 {
 }

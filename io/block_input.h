@@ -1,9 +1,9 @@
 #pragma once
 
+#include "io/byte_buffer.h"
+
 #include <wx/defs.h>
 #include <wx/stream.h>
-
-#include <vector>
 
 // Reads a wxInputStream in large blocks so that a codec touches the stream
 // once per block, not once per byte. The unread bytes always sit contiguously
@@ -34,7 +34,7 @@ public:
 
 private:
     wxInputStream* m_stream;
-    std::vector<wxUint8> m_buffer;
+    ByteBuffer m_buffer;
     const wxUint8* m_begin;
     const wxUint8* m_end;
     bool m_ended;

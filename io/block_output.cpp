@@ -1,10 +1,9 @@
 #include "io/block_output.h"
 
 BlockOutput::BlockOutput(wxOutputStream* stream)
-    : m_stream(stream), m_current(0), m_writing(false), m_failed(false), m_written(0)
+    : m_stream(stream), m_buffers{ByteBuffer(kBlockSize + kSlack), ByteBuffer(kBlockSize + kSlack)},
+      m_current(0), m_writing(false), m_failed(false), m_written(0)
 {
-    for (std::vector<wxUint8>& buffer : m_buffers)
-        buffer.resize(kBlockSize + kSlack);
     m_position = m_buffers[0].data();
     m_limit = m_position + kBlockSize;
 }

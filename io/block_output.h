@@ -1,11 +1,10 @@
 #pragma once
 
+#include "io/byte_buffer.h"
 #include "io/helper_thread.h"
 
 #include <wx/defs.h>
 #include <wx/stream.h>
-
-#include <vector>
 
 // Collects output bytes and hands them to a wxOutputStream in large blocks.
 // Where a second core is free, a helper thread writes a full block while the
@@ -44,7 +43,7 @@ private:
     void WaitForWrite();
 
     wxOutputStream* m_stream;
-    std::vector<wxUint8> m_buffers[2];
+    ByteBuffer m_buffers[2];
     int m_current;
     wxUint8* m_position;
     wxUint8* m_limit;
