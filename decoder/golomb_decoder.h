@@ -30,7 +30,6 @@ public:
     void SetProgress(const ProgressReport& progress) { m_progress = progress; }
 
     const SymbolTable& GetSymbols() const { return m_symbols; }
-    wxUint32 GetSymbolCount() const { return m_symbolCount; }
 
 private:
     bool ReadHeader();

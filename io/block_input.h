@@ -24,12 +24,12 @@ public:
     void ConsumeTo(const wxUint8* position) { m_begin = position; }
 
     // Moves the unread bytes to the front and reads more after them. Returns
-    // false when nothing more was read: then Ended() or Failed() tells why.
+    // false when nothing more was read: then Failed() tells whether the
+    // stream failed or ended.
     bool Fill();
     // Fills until at least `count` bytes are available or the stream ends.
     bool Ensure(size_t count);
 
-    bool Ended() const { return m_ended; }
     bool Failed() const { return m_failed; }
 
 private:
