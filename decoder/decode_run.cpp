@@ -174,6 +174,87 @@ void TakeOver(Span& span, const Guess& guess)
     }
 }
 
+// Runs `rounds` rounds on each of N cursors in one loop, so that their
+// independent chains of lookups overlap. Copies in locals keep every cursor
+// in registers: stores through an output pointer could alias anything in
+// memory. A cursor before a code word too long for a round stays there.
+template <int N>
+void RunLanes(BitCursor* const* cursors, wxUint8** const* outs, const CodeBook& book, size_t rounds)
+{
+    const CodeBook code = book;
+    BitCursor cursor[N];
+    wxUint8* out[N];
+    for (int i = 0; i < N; ++i)
+    {
+        cursor[i] = *cursors[i];
+        out[i] = *outs[i];
+    }
+    for (size_t round = 0; round < rounds; ++round)
+    {
+        for (int i = 0; i < N; ++i)
+            DecodeRound(cursor[i], code, out[i]);
+    }
+    for (int i = 0; i < N; ++i)
+    {
+        *cursors[i] = cursor[i];
+        *outs[i] = out[i];
+    }
+}
+
+// Bounds of one round: Refill moves a cursor at most 7 bytes on, a round
+// takes at most 63 bits and writes at most kStepsPerRound * kMaxSymbols
+// bytes.
+const size_t kRoundInput = 7;
+const wxInt64 kRoundBits = 63;
+const size_t kRoundOutput = kStepsPerRound * CodeWordTable::kMaxSymbols;
+// Fewer rounds than this are left to the checked loop.
+const size_t kMinBurst = 4;
+
+// How many rounds a cursor at `position` may run while `position` stays at
+// or before `last`, moving at most `step` per round.
+template <typename Position, typename Step>
+size_t RoundsWithin(Position position, Position last, Step step)
+{
+    return position > last ? 0 : size_t((last - position) / step) + 1;
+}
+
+// Runs the span and its running guesses without a check between rounds, for
+// as many rounds as none of them can run out of input, room or count and
+// the span cannot pass `until`.
+void Burst(Span& span, Guess* guesses, int count, const CodeBook& code, const wxUint8* base,
+           const wxUint8* inLast, wxInt64 until)
+{
+    size_t rounds = std::min(
+        {RoundsWithin(span.cursor.in, inLast, kRoundInput),
+         RoundsWithin(span.out, span.outEnd - kOutputMargin, kRoundOutput),
+         RoundsWithin(kOutputMargin, span.left, kRoundOutput),
+         size_t(std::max<wxInt64>(until - BitPosition(span.cursor, base), 0) / kRoundBits)});
+    BitCursor* cursors[1 + kGuesses] = {&span.cursor};
+    wxUint8** outs[1 + kGuesses] = {&span.out};
+    int lanes = 1;
+    for (int i = 0; i < count; ++i)
+    {
+        Guess& guess = guesses[i];
+        if (!guess.running)
+            continue;
+        rounds = std::min({rounds, RoundsWithin(guess.cursor.in, inLast, kRoundInput),
+                           RoundsWithin(guess.out, guess.last, kRoundOutput)});
+        cursors[lanes] = &guess.cursor;
+        outs[lanes] = &guess.out;
+        ++lanes;
+    }
+    if (rounds < kMinBurst)
+        return;
+    wxUint8* const before = span.out;
+    if (lanes == 1)
+        RunLanes<1>(cursors, outs, code, rounds);
+    else if (lanes == 2)
+        RunLanes<2>(cursors, outs, code, rounds);
+    else
+        RunLanes<3>(cursors, outs, code, rounds);
+    span.left -= wxUint32(span.out - before);
+}
+
 // Decodes `span` with guesses beside it, placed before `limit`, until input,
 // room or count run short, a long code word comes, or the span reaches
 // `stop`.
@@ -189,6 +270,13 @@ void DecodeSpan(Span& result, const CodeBook& code, const wxUint8* base, const w
                               span.outEnd - span.out, buffer);
     while (CanRound(span, inLast) && BitPosition(span.cursor, base) < stop)
     {
+        const wxInt64 next =
+            first < active ? guesses[first].boundaries[guesses[first].next] : kNoStop;
+        Burst(span, guesses + first, active - first, code, base, inLast, std::min(stop, next));
+        // Checked rounds after a burst catch a code word too long for it,
+        // and carry the span over the boundaries of the guess it meets.
+        if (!CanRound(span, inLast))
+            break;
         Round(span, code);
         if (first == active)
             continue;
