@@ -31,6 +31,17 @@ const size_t kMinHelperSegment = 64 * 1024;
 
 const wxInt64 kNoStop = std::numeric_limits<wxInt64>::max();
 
+// What every cursor of one run shares.
+struct RunInput
+{
+    CodeBook code;
+    const wxUint8* base;   // bit positions count from here
+    const wxUint8* inLast; // a cursor may refill while it stands at or before here
+    // Input bytes per symbol so far, to place guesses where their output
+    // will fit their room.
+    double bytesPerSymbol;
+};
+
 struct Guess
 {
     BitCursor cursor;
@@ -45,8 +56,8 @@ struct Guess
 
 // Starts `guess` at `start` with `room` bytes of `buffer` for its output and
 // records its first boundaries; false when it cannot.
-bool StartGuess(Guess& guess, const wxUint8* start, wxInt64 stop, const CodeBook& code,
-                const wxUint8* base, const wxUint8* inLast, wxUint8* buffer, size_t room)
+bool StartGuess(Guess& guess, const wxUint8* start, wxInt64 stop, const RunInput& run,
+                wxUint8* buffer, size_t room)
 {
     guess.cursor = BitCursor{start, 0, 0};
     guess.stop = stop;
@@ -57,29 +68,35 @@ bool StartGuess(Guess& guess, const wxUint8* start, wxInt64 stop, const CodeBook
     guess.running = false;
     for (int i = 0; i < kBoundaries; ++i)
     {
-        if (guess.cursor.in > inLast)
+        if (guess.cursor.in > run.inLast)
             return false;
-        guess.boundaries[i] = BitPosition(guess.cursor, base);
+        guess.boundaries[i] = BitPosition(guess.cursor, run.base);
         Refill(guess.cursor);
-        if (!DecodeAlone(guess.cursor, code, guess.out))
+        if (!DecodeAlone(guess.cursor, run.code, guess.out))
             return false;
     }
     guess.running = true;
     return true;
 }
 
+// The input whose symbols will likely fit `room` bytes of output, judged by
+// the symbols so far and leaving some room for denser stretches.
+size_t InputFitting(size_t room, const RunInput& run)
+{
+    return size_t(double(room) * run.bytesPerSymbol * 0.85);
+}
+
 // Spreads up to kGuesses guesses evenly between `main` and `limit`, each no
-// further than the output room can take: every cursor's output must fit its
-// share of `room`, and a code word takes at least 1 + width bits. Returns
-// how many started, in stream order.
-int StartGuesses(Guess* guesses, const BitCursor& main, const CodeBook& code, const wxUint8* base,
-                 const wxUint8* inLast, const wxUint8* limit, size_t room, ByteBuffer& buffer)
+// further than the output room can likely take: every cursor's output must
+// fit its share of `room`. Returns how many started, in stream order.
+int StartGuesses(Guess* guesses, const BitCursor& main, const RunInput& run, const wxUint8* limit,
+                 size_t room, ByteBuffer& buffer)
 {
     if (main.in >= limit)
         return 0;
     const size_t share = std::min(room, buffer.size()) / (kGuesses + 1);
     const size_t segment =
-        std::min(size_t(limit - main.in) / (kGuesses + 1), share * size_t(1 + code.width) / 8);
+        std::min(size_t(limit - main.in) / (kGuesses + 1), InputFitting(share, run));
     if (segment < kMinSegment)
         return 0;
     int started = 0;
@@ -87,11 +104,10 @@ int StartGuesses(Guess* guesses, const BitCursor& main, const CodeBook& code, co
     {
         const wxUint8* const start = main.in + (i + 1) * segment;
         // Each stops where the next starts, the last where the span ends.
-        const wxInt64 stop = i + 1 < kGuesses || limit < inLast
-                                 ? BitPosition(BitCursor{start + segment, 0, 0}, base)
+        const wxInt64 stop = i + 1 < kGuesses || limit < run.inLast
+                                 ? BitPosition(BitCursor{start + segment, 0, 0}, run.base)
                                  : kNoStop;
-        if (!StartGuess(guesses[started], start, stop, code, base, inLast,
-                        buffer.data() + i * share, share))
+        if (!StartGuess(guesses[started], start, stop, run, buffer.data() + i * share, share))
             break;
         ++started;
     }
@@ -100,13 +116,13 @@ int StartGuesses(Guess* guesses, const BitCursor& main, const CodeBook& code, co
 
 // One round of a guess, while it has input and room and has not reached
 // where the next guess starts.
-void AdvanceGuess(Guess& guess, const CodeBook& code, const wxUint8* base, const wxUint8* inLast)
+void AdvanceGuess(Guess& guess, const RunInput& run)
 {
     if (!guess.running)
         return;
-    if (guess.cursor.in > inLast || guess.out > guess.last ||
-        BitPosition(guess.cursor, base) >= guess.stop ||
-        DecodeRound(guess.cursor, code, guess.out) == kLongCodeWord)
+    if (guess.cursor.in > run.inLast || guess.out > guess.last ||
+        BitPosition(guess.cursor, run.base) >= guess.stop ||
+        DecodeRound(guess.cursor, run.code, guess.out) == kLongCodeWord)
         guess.running = false;
 }
 
@@ -221,14 +237,13 @@ size_t RoundsWithin(Position position, Position last, Step step)
 // Runs the span and its running guesses without a check between rounds, for
 // as many rounds as none of them can run out of input, room or count and
 // the span cannot pass `until`.
-void Burst(Span& span, Guess* guesses, int count, const CodeBook& code, const wxUint8* base,
-           const wxUint8* inLast, wxInt64 until)
+void Burst(Span& span, Guess* guesses, int count, const RunInput& run, wxInt64 until)
 {
-    size_t rounds = std::min(
-        {RoundsWithin(span.cursor.in, inLast, kRoundInput),
-         RoundsWithin(span.out, span.outEnd - kOutputMargin, kRoundOutput),
-         RoundsWithin(kOutputMargin, span.left, kRoundOutput),
-         size_t(std::max<wxInt64>(until - BitPosition(span.cursor, base), 0) / kRoundBits)});
+    const wxInt64 distance = until - BitPosition(span.cursor, run.base);
+    size_t rounds = std::min({RoundsWithin(span.cursor.in, run.inLast, kRoundInput),
+                              RoundsWithin(span.out, span.outEnd - kOutputMargin, kRoundOutput),
+                              RoundsWithin(kOutputMargin, span.left, kRoundOutput),
+                              size_t(std::max<wxInt64>(distance, 0) / kRoundBits)});
     BitCursor* cursors[1 + kGuesses] = {&span.cursor};
     wxUint8** outs[1 + kGuesses] = {&span.out};
     int lanes = 1;
@@ -237,7 +252,7 @@ void Burst(Span& span, Guess* guesses, int count, const CodeBook& code, const wx
         Guess& guess = guesses[i];
         if (!guess.running)
             continue;
-        rounds = std::min({rounds, RoundsWithin(guess.cursor.in, inLast, kRoundInput),
+        rounds = std::min({rounds, RoundsWithin(guess.cursor.in, run.inLast, kRoundInput),
                            RoundsWithin(guess.out, guess.last, kRoundOutput)});
         cursors[lanes] = &guess.cursor;
         outs[lanes] = &guess.out;
@@ -247,42 +262,41 @@ void Burst(Span& span, Guess* guesses, int count, const CodeBook& code, const wx
         return;
     wxUint8* const before = span.out;
     if (lanes == 1)
-        RunLanes<1>(cursors, outs, code, rounds);
+        RunLanes<1>(cursors, outs, run.code, rounds);
     else if (lanes == 2)
-        RunLanes<2>(cursors, outs, code, rounds);
+        RunLanes<2>(cursors, outs, run.code, rounds);
     else
-        RunLanes<3>(cursors, outs, code, rounds);
+        RunLanes<3>(cursors, outs, run.code, rounds);
     span.left -= wxUint32(span.out - before);
 }
 
 // Decodes `span` with guesses beside it, placed before `limit`, until input,
 // room or count run short, a long code word comes, or the span reaches
 // `stop`.
-void DecodeSpan(Span& result, const CodeBook& code, const wxUint8* base, const wxUint8* inLast,
-                const wxUint8* limit, wxInt64 stop, ByteBuffer& buffer)
+void DecodeSpan(Span& result, const RunInput& run, const wxUint8* limit, wxInt64 stop,
+                ByteBuffer& buffer)
 {
     // A local copy: stores through its output pointer cannot alias it, so it
     // stays in registers.
     Span span = result;
     Guess guesses[kGuesses];
     int first = 0; // the guess the span meets next
-    int active = StartGuesses(guesses, span.cursor, code, base, inLast, limit,
-                              span.outEnd - span.out, buffer);
-    while (CanRound(span, inLast) && BitPosition(span.cursor, base) < stop)
+    int active = StartGuesses(guesses, span.cursor, run, limit, span.outEnd - span.out, buffer);
+    while (CanRound(span, run.inLast) && BitPosition(span.cursor, run.base) < stop)
     {
         const wxInt64 next =
             first < active ? guesses[first].boundaries[guesses[first].next] : kNoStop;
-        Burst(span, guesses + first, active - first, code, base, inLast, std::min(stop, next));
+        Burst(span, guesses + first, active - first, run, std::min(stop, next));
         // Checked rounds after a burst catch a code word too long for it,
         // and carry the span over the boundaries of the guess it meets.
-        if (!CanRound(span, inLast))
+        if (!CanRound(span, run.inLast))
             break;
-        Round(span, code);
+        Round(span, run.code);
         if (first == active)
             continue;
         for (int i = first; i < active; ++i)
-            AdvanceGuess(guesses[i], code, base, inLast);
-        const Meeting meeting = Meet(guesses[first], BitPosition(span.cursor, base));
+            AdvanceGuess(guesses[i], run);
+        const Meeting meeting = Meet(guesses[first], BitPosition(span.cursor, run.base));
         if (meeting == NotYet)
             continue;
         if (meeting == InStep && !span.longCodeWord)
@@ -292,82 +306,109 @@ void DecodeSpan(Span& result, const CodeBook& code, const wxUint8* base, const w
         if (++first == active)
         {
             first = 0;
-            active = StartGuesses(guesses, span.cursor, code, base, inLast, limit,
-                                  span.outEnd - span.out, buffer);
+            active = StartGuesses(guesses, span.cursor, run, limit, span.outEnd - span.out, buffer);
         }
     }
     result = span;
 }
 
 // Rounds of the span, which has reached the helper's guess, until the two
-// meet or miss; on meeting, the guess's output is taken over.
-void JoinGuess(Span& span, Guess& guess, const CodeBook& code, const wxUint8* base,
-               const wxUint8* inLast)
+// meet or miss; true when they met.
+bool JoinGuess(Span& span, Guess& guess, const RunInput& run)
 {
     for (;;)
     {
-        const Meeting meeting = Meet(guess, BitPosition(span.cursor, base));
-        if (meeting == InStep)
-            TakeOver(span, guess);
-        if (meeting != NotYet || !CanRound(span, inLast))
-            return;
-        Round(span, code);
+        const Meeting meeting = Meet(guess, BitPosition(span.cursor, run.base));
+        if (meeting != NotYet)
+            return meeting == InStep;
+        if (!CanRound(span, run.inLast))
+            return false;
+        Round(span, run.code);
     }
 }
+
+// Points the span at the room left in `output`.
+void AimAt(Span& span, BlockOutput& output)
+{
+    span.out = output.Position();
+    span.outEnd = span.out + output.Room();
+}
+
 } // namespace
 
 // Decodes from the block buffers while at least kInputMargin input bytes,
 // kOutputMargin bytes of output room and kOutputMargin symbols remain; false
-// when the input ended inside a code word. The cursors live in locals:
-// stores through the output pointer could alias members and would keep
-// them out of registers.
+// when the input ended inside a code word or writing failed. The cursors
+// live in locals: stores through the output pointer could alias members and
+// would keep them out of registers.
 bool GolombDecoder::DecodeRun(wxUint32& remaining)
 {
-    const CodeBook code = {m_codeWords, m_bytes, m_divisor, m_remainderBits};
-    const wxUint8* const base = m_input.Begin();
-    const wxUint8* const inLast = m_input.End() - kInputMargin;
-    Span span = {BitCursor{base, m_bitBuffer, m_bitCount}, m_output.Position(),
-                 m_output.Position() + m_output.Room(), remaining, false};
+    const RunInput run = {CodeBook{m_codeWords, m_bytes, m_divisor, m_remainderBits},
+                          m_input.Begin(), m_input.End() - kInputMargin, m_bytesPerSymbol};
+    Span span = {BitCursor{run.base, m_bitBuffer, m_bitCount}, nullptr, nullptr, remaining, false};
+    AimAt(span, m_output);
+    bool writing = true;
 
-    // The helper takes the second half of the buffer, as far as half the
-    // output room can take what comes before it.
-    const size_t room = std::min(size_t(span.outEnd - span.out), m_helperOutput.size());
-    const size_t segment = span.cursor.in < inLast ? std::min(size_t(inLast - span.cursor.in) / 2,
-                                                              room / 2 * size_t(1 + code.width) / 8)
-                                                   : 0;
-    if (HelperThread::Worthwhile() && segment >= kMinHelperSegment)
+    // The helper takes the second half of the input, into its own buffer.
+    const size_t half = span.cursor.in < run.inLast ? size_t(run.inLast - span.cursor.in) / 2 : 0;
+    if (HelperThread::Worthwhile() && half >= kMinHelperSegment)
     {
-        const wxUint8* const helperStart = span.cursor.in + segment;
+        const wxUint8* const helperStart = span.cursor.in + half;
         Guess helped;
         // The helper gets its own copies of everything it reads, so that
         // the main cursor's writes never share a cache line with them.
         ByteBuffer& output = m_helperOutput;
         ByteBuffer& ahead = m_helperAhead;
         m_helper.Post(
-            [&helped, &output, &ahead, code, base, inLast, helperStart, room]()
+            [&helped, &output, &ahead, run, helperStart]()
             {
-                if (!StartGuess(helped, helperStart, kNoStop, code, base, inLast, output.data(),
-                                room / 2))
+                if (!StartGuess(helped, helperStart, kNoStop, run, output.data(), output.size()))
                     return;
-                Span own = {helped.cursor, helped.out, helped.begin + room / 2,
+                Span own = {helped.cursor, helped.out, output.data() + output.size(),
                             std::numeric_limits<wxUint32>::max(), false};
-                DecodeSpan(own, code, base, inLast, inLast, kNoStop, ahead);
+                DecodeSpan(own, run, run.inLast, kNoStop, ahead);
                 helped.cursor = own.cursor;
                 helped.out = own.out;
             });
-        DecodeSpan(span, code, base, inLast, helperStart,
-                   BitPosition(BitCursor{helperStart, 0, 0}, base), m_ahead);
+        // The main cursor decodes up to where the helper started, handing on
+        // full output blocks as it goes.
+        const wxInt64 stop = BitPosition(BitCursor{helperStart, 0, 0}, run.base);
+        for (;;)
+        {
+            DecodeSpan(span, run, helperStart, stop, m_ahead);
+            if (span.out <= span.outEnd - kOutputMargin || !writing)
+                break;
+            m_output.SetPosition(span.out);
+            writing = m_output.Flush();
+            AimAt(span, m_output);
+        }
         m_helper.Wait();
-        if (helped.running)
-            JoinGuess(span, helped, code, base, inLast);
+        if (writing && helped.running && JoinGuess(span, helped, run))
+        {
+            const wxUint8* const from = helped.begin + helped.next;
+            const size_t kept = std::min(size_t(helped.out - from), size_t(span.left));
+            m_output.SetPosition(span.out);
+            writing = m_output.Append(from, kept);
+            AimAt(span, m_output);
+            span.left -= wxUint32(kept);
+            // Where the count ends inside the helper's output, where the
+            // cursor stands no longer matters.
+            span.cursor = helped.cursor;
+        }
     }
-    DecodeSpan(span, code, base, inLast, inLast, kNoStop, m_ahead);
+    if (writing)
+        DecodeSpan(span, run, run.inLast, kNoStop, m_ahead);
 
+    const size_t symbols = remaining - span.left;
+    if (symbols >= kMinSegment)
+        m_bytesPerSymbol = double(span.cursor.in - run.base) / double(symbols);
     m_input.ConsumeTo(span.cursor.in);
     m_output.SetPosition(span.out);
     m_bitBuffer = span.cursor.bits;
     m_bitCount = span.cursor.count;
     remaining = span.left;
+    if (!writing)
+        return false;
     if (!span.longCodeWord)
         return true;
     // A quotient too long for the counted bits: the careful reader takes it,

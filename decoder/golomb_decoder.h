@@ -68,6 +68,8 @@ private:
     // hash nor grow anything.
     wxUint8 m_bytes[MAX_TABLE_SIZE];
     CodeWordTable m_codeWords;
+    // Input bytes per symbol in the last run, to share out the next.
+    double m_bytesPerSymbol;
     // Output of the guesses of DecodeRun, until it is known to be right.
     ByteBuffer m_ahead;
     ByteBuffer m_helperOutput;

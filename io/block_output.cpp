@@ -1,5 +1,8 @@
 #include "io/block_output.h"
 
+#include <algorithm>
+#include <cstring>
+
 BlockOutput::BlockOutput(wxOutputStream* stream)
     : m_stream(stream), m_buffers{ByteBuffer(kBlockSize + kSlack), ByteBuffer(kBlockSize + kSlack)},
       m_current(0), m_writing(false), m_failed(false), m_written(0)
@@ -33,6 +36,21 @@ bool BlockOutput::Flush()
     m_current ^= 1;
     m_position = m_buffers[m_current].data();
     m_limit = m_position + kBlockSize;
+    return true;
+}
+
+bool BlockOutput::Append(const wxUint8* data, size_t size)
+{
+    while (size > 0)
+    {
+        if (Room() == 0 && !Flush())
+            return false;
+        const size_t part = std::min(size, Room());
+        std::memcpy(m_position, data, part);
+        m_position += part;
+        data += part;
+        size -= part;
+    }
     return true;
 }
 

@@ -26,6 +26,9 @@ public:
     size_t Room() const { return m_limit - m_position; }
 
     void Put(wxUint8 byte) { *m_position++ = byte; }
+    // Copies `size` bytes of any length, handing each full block to the
+    // stream on the way; false once a write has failed.
+    bool Append(const wxUint8* data, size_t size);
 
     // Hands the collected bytes to the stream. Returns false, and keeps
     // returning false, once a write has failed or come up short; a failed
