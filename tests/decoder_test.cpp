@@ -155,23 +155,34 @@ TEST(DecoderTest, IndexesWithoutEntriesDoNotGrowTheTable)
     EXPECT_EQ(decoder.GetSymbols().size(), 1u);
 }
 
-TEST(DecoderTest, ManyBlocksMatchTheReference)
+// `count` code words with quotients below `spread` and remainders of
+// `width` bits, from a fixed pseudo-random sequence.
+Bytes ManyCodeWords(int divisor, int width, wxUint32 count, wxUint32 spread)
 {
-    // Enough symbols to cross many input and output block boundaries.
     BitWriter bits;
     wxUint32 state = 12345;
-    const wxUint32 count = 1500000;
     for (wxUint32 i = 0; i < count; ++i)
     {
         state = state * 1103515245u + 12345u;
-        bits.Put(1, (state >> 16) % 5);
+        bits.Put(1, (state >> 16) % spread);
         bits.Put(0);
-        bits.PutBits(state >> 24, 3);
+        bits.PutBits(state >> 24, width);
     }
-    const Bytes file = Concat(Concat(Header(6, 40, count), CountingTable(0x20, 41)), bits.Get());
-    Bytes output;
-    EXPECT_EQ(DecodeBytes(file, output), kComplete);
-    EXPECT_EQ(output, ReferenceDecode(file).output);
+    return Concat(Concat(Header(divisor, 40, count), CountingTable(0x20, 41)), bits.Get());
+}
+
+TEST(DecoderTest, ManyBlocksMatchTheReference)
+{
+    // Both cross many input and output blocks. The second packs about six
+    // symbols into a byte, so each half of an input block fills several
+    // output blocks.
+    const Bytes files[] = {ManyCodeWords(6, 3, 1500000, 5), ManyCodeWords(1, 0, 12000000, 2)};
+    for (const Bytes& file : files)
+    {
+        Bytes output;
+        EXPECT_EQ(DecodeBytes(file, output), kComplete);
+        EXPECT_TRUE(output == ReferenceDecode(file).output);
+    }
 }
 
 TEST(DecoderTest, ReadErrorIsNotTakenForTheEndOfTheFile)
@@ -195,11 +206,22 @@ TEST(DecoderTest, ReadErrorIsNotTakenForTheEndOfTheFile)
 
 TEST(DecoderTest, WriteErrorStopsDecoding)
 {
-    const Bytes file = Concat(Header(0, 0, 1000000), Bytes(1 + 1000000 / 8, 0));
-    wxMemoryInputStream input(file.data(), file.size());
-    FailingOutputStream output(1000);
-    GolombDecoder decoder(&input, &output);
-    EXPECT_EQ(decoder.Decode(), CodecStatus::WriteError);
+    // A small file, and a dense one whose output fills blocks while an input
+    // block is shared out, with writes failing early or in the middle.
+    const Bytes small = Concat(Header(0, 0, 1000000), Bytes(1 + 1000000 / 8, 0));
+    const Bytes dense = ManyCodeWords(1, 0, 12000000, 2);
+    const struct
+    {
+        const Bytes& file;
+        size_t capacity;
+    } cases[] = {{small, 1000}, {dense, 1000}, {dense, 5000000}};
+    for (const auto& c : cases)
+    {
+        wxMemoryInputStream input(c.file.data(), c.file.size());
+        FailingOutputStream output(c.capacity);
+        GolombDecoder decoder(&input, &output);
+        EXPECT_EQ(decoder.Decode(), CodecStatus::WriteError) << "capacity " << c.capacity;
+    }
 }
 } // namespace
 
