@@ -168,4 +168,63 @@ TEST(EncoderTest, ReadAndWriteFailuresAreReported)
     GolombEncoder writer(&source, &full);
     EXPECT_EQ(writer.Encode(), CodecStatus::WriteError);
 }
+
+// Serves `first` until it is sought back to its start, then `second`: a file
+// that changed between the two passes.
+class ChangingInputStream : public wxInputStream
+{
+public:
+    ChangingInputStream(const Bytes& first, const Bytes& second)
+        : m_data(first), m_next(second), m_position(0)
+    {
+    }
+
+protected:
+    size_t OnSysRead(void* buffer, size_t size) override
+    {
+        const size_t count = std::min(size, m_data.size() - m_position);
+        if (count == 0)
+            m_lasterror = wxSTREAM_EOF;
+        std::copy_n(m_data.begin() + m_position, count, static_cast<wxUint8*>(buffer));
+        m_position += count;
+        return count;
+    }
+
+    wxFileOffset OnSysSeek(wxFileOffset position, wxSeekMode mode) override
+    {
+        if (position != 0 || mode != wxFromStart)
+            return wxInvalidOffset;
+        m_data = m_next;
+        m_position = 0;
+        return 0;
+    }
+
+private:
+    Bytes m_data;
+    Bytes m_next;
+    size_t m_position;
+};
+
+TEST(EncoderTest, InputChangedBetweenPassesIsAReadError)
+{
+    // Skewed bytes are multiples of 37 and never 1. A 1 turns up in either
+    // half of the first and the second block, or the length changes.
+    const Bytes input = RandomBytes(3 << 20, true, 4);
+    std::vector<Bytes> changed;
+    for (size_t at : {size_t(100), size_t(700000), size_t(1300000), size_t(1950000)})
+    {
+        changed.push_back(input);
+        changed.back()[at] = 1;
+    }
+    changed.push_back(Bytes(input.begin(), input.end() - 1));
+    changed.push_back(input);
+    changed.back().push_back(input[0]);
+    for (const Bytes& second : changed)
+    {
+        ChangingInputStream source(input, second);
+        wxMemoryOutputStream sink;
+        GolombEncoder encoder(&source, &sink);
+        EXPECT_EQ(encoder.Encode(), CodecStatus::ReadError) << "changed to " << second.size();
+    }
+}
 } // namespace

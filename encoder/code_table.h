@@ -1,0 +1,33 @@
+#pragma once
+
+#include "encoder/bit_packer.h"
+#include "encoder/encoding_plan.h"
+
+#include <wx/defs.h>
+
+// The code word of every byte value under one plan, and the loop that codes
+// input with them.
+class CodeTable
+{
+public:
+    explicit CodeTable(const EncodingPlan& plan);
+
+    // Codes bytes from `p` towards `end` into `packer`, as many as `room`
+    // output bytes surely hold, and moves `p` past them. False, with `p`
+    // before it, when a byte is not in the table: the input is not what was
+    // counted.
+    bool Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer, size_t room) const;
+
+private:
+    // A code word as bits to append: `length` bits, right-aligned in `bits`.
+    struct CodeWord
+    {
+        wxUint64 bits;
+        int length;
+    };
+
+    static bool PutAny(const CodeWord& code, BitPacker& packer);
+
+    CodeWord m_codes[256];
+    int m_longest; // bits of the longest code word in use
+};
