@@ -171,7 +171,7 @@ CodecStatus GolombDecoder::DecodeSymbols()
                 return CodecStatus::WriteError;
             m_progress.Update(m_symbolCount - remaining, m_symbolCount, m_output.Written());
         }
-        if (m_input.Available() < BlockInput::kBlockSize / 2)
+        if (m_input.Available() < BlockInput::kRefillBelow)
             m_input.Fill();
         if (m_input.Available() >= kInputMargin && remaining >= kOutputMargin)
         {

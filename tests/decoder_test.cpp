@@ -187,20 +187,28 @@ TEST(DecoderTest, ManyBlocksMatchTheReference)
 
 TEST(DecoderTest, ReadErrorIsNotTakenForTheEndOfTheFile)
 {
-    const Bytes file = Concat(Concat(Header(4, 7, 4), CountingTable(0xA0, 8)), Bytes{0x94, 0x94});
-    // Failing in the header, in the table, and in the code stream after two
-    // complete symbols: the symbols already complete are kept.
+    const Bytes small = Concat(Concat(Header(4, 7, 4), CountingTable(0xA0, 8)), Bytes{0x94, 0x94});
+    const Bytes large = ManyCodeWords(1, 0, 12000000, 2);
+    // Failing in the header, in the table, in the code stream after two
+    // complete symbols, and in a later block, inside it or right at its
+    // start: the symbols already complete are kept, and no more.
     const struct
     {
+        const Bytes& file;
         size_t failAt;
         Bytes expected;
-    } cases[] = {{3, Bytes{}}, {10, Bytes{}}, {15, Bytes{0xA5, 0xA2}}};
+    } cases[] = {
+        {small, 3, Bytes{}},
+        {small, 10, Bytes{}},
+        {small, 15, Bytes{0xA5, 0xA2}},
+        {large, 1500000, ReferenceDecode(Bytes(large.begin(), large.begin() + 1500000)).output},
+        {large, 2 << 20, ReferenceDecode(Bytes(large.begin(), large.begin() + (2 << 20))).output}};
     for (const auto& c : cases)
     {
-        FailingInputStream input(file, c.failAt);
+        FailingInputStream input(c.file, c.failAt);
         Bytes output;
         EXPECT_EQ(DecodeStream(input, output), CodecStatus::ReadError) << "fail at " << c.failAt;
-        EXPECT_EQ(output, c.expected) << "fail at " << c.failAt;
+        EXPECT_TRUE(output == c.expected) << "fail at " << c.failAt;
     }
 }
 

@@ -157,11 +157,16 @@ TEST(EncoderTest, HalvingCountsUseUnaryCodes)
 
 TEST(EncoderTest, ReadAndWriteFailuresAreReported)
 {
-    const Bytes input = RandomBytes(600000, true, 3);
-    FailingInputStream failing(input, 400000);
-    wxMemoryOutputStream sink;
-    GolombEncoder reader(&failing, &sink);
-    EXPECT_EQ(reader.Encode(), CodecStatus::ReadError);
+    // Reads fail in the first block, or inside or right at the start of a
+    // later one.
+    const Bytes input = RandomBytes(3 << 20, true, 3);
+    for (size_t failAt : {size_t(400000), size_t(2500000), size_t(2 << 20)})
+    {
+        FailingInputStream failing(input, failAt);
+        wxMemoryOutputStream sink;
+        GolombEncoder reader(&failing, &sink);
+        EXPECT_EQ(reader.Encode(), CodecStatus::ReadError) << "fail at " << failAt;
+    }
 
     wxMemoryInputStream source(input.data(), input.size());
     FailingOutputStream full(1000);
