@@ -239,11 +239,14 @@ size_t RoundsWithin(Position position, Position last, Step step)
 // the span cannot pass `until`.
 void Burst(Span& span, Guess* guesses, int count, const RunInput& run, wxInt64 until)
 {
-    const wxInt64 distance = until - BitPosition(span.cursor, run.base);
+    // Positions may be negative at the start of a buffer and `until` may be
+    // kNoStop: their difference is taken unsigned, once `until` is ahead.
+    const wxInt64 position = BitPosition(span.cursor, run.base);
+    const size_t ahead =
+        until > position ? size_t((wxUint64(until) - wxUint64(position)) / kRoundBits) : 0;
     size_t rounds = std::min({RoundsWithin(span.cursor.in, run.inLast, kRoundInput),
                               RoundsWithin(span.out, span.outEnd - kOutputMargin, kRoundOutput),
-                              RoundsWithin(kOutputMargin, span.left, kRoundOutput),
-                              size_t(std::max<wxInt64>(distance, 0) / kRoundBits)});
+                              RoundsWithin(kOutputMargin, span.left, kRoundOutput), ahead});
     BitCursor* cursors[1 + kGuesses] = {&span.cursor};
     wxUint8** outs[1 + kGuesses] = {&span.out};
     int lanes = 1;
