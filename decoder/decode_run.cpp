@@ -25,9 +25,13 @@ const int kGuesses = 2;
 const int kBoundaries = 128;
 // Below this many input bytes per cursor, guessing does not pay.
 const size_t kMinSegment = 4096;
-// Below this many input bytes, handing half to the helper thread costs more
-// than it saves.
+// Below this many input bytes, handing a share to the helper thread costs
+// more than it saves.
 const size_t kMinHelperSegment = 64 * 1024;
+// How far the helper's share moves after a run, and its bounds.
+const double kShareStep = 1.0 / 32;
+const double kMinShare = 0.25;
+const double kMaxShare = 0.75;
 
 const wxInt64 kNoStop = std::numeric_limits<wxInt64>::max();
 
@@ -352,26 +356,28 @@ bool GolombDecoder::DecodeRun(wxUint32& remaining)
     AimAt(span, m_output);
     bool writing = true;
 
-    // The helper takes the second half of the input, into its own buffer.
-    const size_t half = span.cursor.in < run.inLast ? size_t(run.inLast - span.cursor.in) / 2 : 0;
-    if (HelperThread::Worthwhile() && half >= kMinHelperSegment)
+    // The helper takes its share from the end of the input, into its own
+    // buffer.
+    const size_t input = span.cursor.in < run.inLast ? size_t(run.inLast - span.cursor.in) : 0;
+    const size_t share = size_t(double(input) * m_helperShare);
+    if (HelperThread::Worthwhile() && share >= kMinHelperSegment)
     {
-        const wxUint8* const helperStart = span.cursor.in + half;
-        Guess helped;
+        const wxUint8* const helperStart = span.cursor.in + (input - share);
+        Guess guess;
         // The helper gets its own copies of everything it reads, so that
         // the main cursor's writes never share a cache line with them.
         ByteBuffer& output = m_helperOutput;
         ByteBuffer& ahead = m_helperAhead;
         m_helper.Post(
-            [&helped, &output, &ahead, run, helperStart]()
+            [&guess, &output, &ahead, run, helperStart]()
             {
-                if (!StartGuess(helped, helperStart, kNoStop, run, output.data(), output.size()))
+                if (!StartGuess(guess, helperStart, kNoStop, run, output.data(), output.size()))
                     return;
-                Span own = {helped.cursor, helped.out, output.data() + output.size(),
+                Span own = {guess.cursor, guess.out, output.data() + output.size(),
                             std::numeric_limits<wxUint32>::max(), false};
                 DecodeSpan(own, run, run.inLast, kNoStop, ahead);
-                helped.cursor = own.cursor;
-                helped.out = own.out;
+                guess.cursor = own.cursor;
+                guess.out = own.out;
             });
         // The main cursor decodes up to where the helper started, handing on
         // full output blocks as it goes.
@@ -385,18 +391,22 @@ bool GolombDecoder::DecodeRun(wxUint32& remaining)
             writing = m_output.Flush();
             AimAt(span, m_output);
         }
+        if (m_helper.Busy())
+            m_helperShare = std::max(m_helperShare - kShareStep, kMinShare);
+        else
+            m_helperShare = std::min(m_helperShare + kShareStep, kMaxShare);
         m_helper.Wait();
-        if (writing && helped.running && JoinGuess(span, helped, run))
+        if (writing && guess.running && JoinGuess(span, guess, run))
         {
-            const wxUint8* const from = helped.begin + helped.next;
-            const size_t kept = std::min(size_t(helped.out - from), size_t(span.left));
+            const wxUint8* const from = guess.begin + guess.next;
+            const size_t kept = std::min(size_t(guess.out - from), size_t(span.left));
             m_output.SetPosition(span.out);
             writing = m_output.Append(from, kept);
             AimAt(span, m_output);
             span.left -= wxUint32(kept);
             // Where the count ends inside the helper's output, where the
             // cursor stands no longer matters.
-            span.cursor = helped.cursor;
+            span.cursor = guess.cursor;
         }
     }
     if (writing)

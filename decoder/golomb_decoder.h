@@ -70,6 +70,9 @@ private:
     CodeWordTable m_codeWords;
     // Input bytes per symbol in the last run, to share out the next.
     double m_bytesPerSymbol;
+    // The part of a run's input the helper takes, moved after every run
+    // towards whichever thread finished first, as the cores' load shifts.
+    double m_helperShare;
     // Output of the guesses of DecodeRun, until it is known to be right.
     ByteBuffer m_ahead;
     ByteBuffer m_helperOutput;

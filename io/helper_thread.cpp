@@ -38,6 +38,12 @@ void HelperThread::Wait()
     m_changed.wait(lock, [this] { return !m_busy; });
 }
 
+bool HelperThread::Busy()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_busy;
+}
+
 void HelperThread::Loop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);

@@ -21,6 +21,8 @@ public:
 
     void Post(std::function<void()> task);
     void Wait();
+    // True while the task posted last has not finished.
+    bool Busy();
 
 private:
     void Loop();
