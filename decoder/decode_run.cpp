@@ -28,10 +28,6 @@ const size_t kMinSegment = 4096;
 // Below this many input bytes, handing a share to the helper thread costs
 // more than it saves.
 const size_t kMinHelperSegment = 64 * 1024;
-// How far the helper's share moves after a run, and its bounds.
-const double kShareStep = 1.0 / 32;
-const double kMinShare = 0.25;
-const double kMaxShare = 0.75;
 
 const wxInt64 kNoStop = std::numeric_limits<wxInt64>::max();
 
@@ -359,7 +355,7 @@ bool GolombDecoder::DecodeRun(wxUint32& remaining)
     // The helper takes its share from the end of the input, into its own
     // buffer.
     const size_t input = span.cursor.in < run.inLast ? size_t(run.inLast - span.cursor.in) : 0;
-    const size_t share = size_t(double(input) * m_helperShare);
+    const size_t share = m_helperShare.HelperPart(input);
     if (HelperThread::Worthwhile() && share >= kMinHelperSegment)
     {
         const wxUint8* const helperStart = span.cursor.in + (input - share);
@@ -391,10 +387,7 @@ bool GolombDecoder::DecodeRun(wxUint32& remaining)
             writing = m_output.Flush();
             AimAt(span, m_output);
         }
-        if (m_helper.Busy())
-            m_helperShare = std::max(m_helperShare - kShareStep, kMinShare);
-        else
-            m_helperShare = std::min(m_helperShare + kShareStep, kMaxShare);
+        m_helperShare.Balance(m_helper);
         m_helper.Wait();
         if (writing && guess.running && JoinGuess(span, guess, run))
         {

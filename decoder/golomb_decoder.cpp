@@ -7,7 +7,7 @@
 GolombDecoder::GolombDecoder(wxInputStream* input, wxOutputStream* output)
     : m_input(input), m_output(output), m_divisor(0), m_remainderBits(0), m_tableSize(0),
       m_symbolCount(0), m_bitBuffer(0), m_bitCount(0), m_endOfInput(false), m_bytesPerSymbol(0),
-      m_helperShare(0), m_ahead(BlockOutput::kBlockSize), m_helperOutput(BlockOutput::kBlockSize),
+      m_ahead(BlockOutput::kBlockSize), m_helperOutput(BlockOutput::kBlockSize),
       m_helperAhead(BlockOutput::kBlockSize), m_progress()
 {
     std::memset(m_bytes, 0, sizeof m_bytes);
@@ -160,7 +160,6 @@ CodecStatus GolombDecoder::DecodeSymbols()
     m_codeWords.Build(m_divisor, m_remainderBits, m_bytes);
     // Until a run has measured it, assume the shortest code words.
     m_bytesPerSymbol = (1 + m_remainderBits) / 8.0;
-    m_helperShare = 0.5;
     wxUint32 remaining = m_symbolCount;
     while (remaining > 0)
     {

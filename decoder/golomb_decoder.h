@@ -7,6 +7,7 @@
 #include "io/byte_buffer.h"
 #include "io/helper_thread.h"
 #include "io/progress.h"
+#include "io/work_share.h"
 
 #include <wx/hashmap.h>
 #include <wx/stream.h>
@@ -70,13 +71,11 @@ private:
     CodeWordTable m_codeWords;
     // Input bytes per symbol in the last run, to share out the next.
     double m_bytesPerSymbol;
-    // The part of a run's input the helper takes, moved after every run
-    // towards whichever thread finished first, as the cores' load shifts.
-    double m_helperShare;
     // Output of the guesses of DecodeRun, until it is known to be right.
     ByteBuffer m_ahead;
     ByteBuffer m_helperOutput;
     ByteBuffer m_helperAhead;
     HelperThread m_helper;
+    WorkShare m_helperShare;
     ProgressReport m_progress;
 };

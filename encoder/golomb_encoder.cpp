@@ -29,12 +29,12 @@ void Tally(const wxUint8* p, const wxUint8* end, ByteCounts& counts)
         counts[byte] += wxUint64(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] + lanes[3][byte];
 }
 
-// The middle of a block, when a helper is to take the half after it.
-const wxUint8* SharedFrom(const wxUint8* begin, const wxUint8* end)
+// Where the helper's share of a block starts; `end` when it takes none.
+const wxUint8* SharedFrom(const wxUint8* begin, const wxUint8* end, const WorkShare& share)
 {
     if (!HelperThread::Worthwhile() || size_t(end - begin) < kMinShared)
         return end;
-    return begin + (end - begin) / 2;
+    return end - share.HelperPart(size_t(end - begin));
 }
 } // namespace
 
@@ -63,17 +63,19 @@ CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
 {
     std::memset(counts, 0, sizeof(ByteCounts));
     BlockInput input(m_input);
+    WorkShare share;
     while (input.Fill())
     {
         const wxUint8* const begin = input.Begin();
         const wxUint8* const end = input.End();
-        const wxUint8* const middle = SharedFrom(begin, end);
+        const wxUint8* const middle = SharedFrom(begin, end, share);
         ByteCounts helped = {};
         if (middle != end)
             m_helper.Post([middle, end, &helped]() { Tally(middle, end, helped); });
         Tally(begin, middle, counts);
         if (middle != end)
         {
+            share.Balance(m_helper);
             m_helper.Wait();
             for (int byte = 0; byte < 256; ++byte)
                 counts[byte] += helped[byte];
@@ -106,6 +108,7 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
 {
     const CodeTable codes(plan);
     BlockInput input(m_input);
+    WorkShare share;
     BitPacker packer(m_output.Position());
     wxUint64 seen = 0;
     while (input.Fill())
@@ -113,11 +116,11 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
         const wxUint8* p = input.Begin();
         const wxUint8* const end = input.End();
         seen += wxUint64(end - p);
-        // The helper codes as much of the second half as its buffer surely
-        // holds, from bit 0; its bits are appended once the first half is
-        // coded, and the rest of the block follows from where it stopped, so
-        // a byte it could not code is met again there.
-        const wxUint8* const middle = SharedFrom(p, end);
+        // The helper codes as much of its share as its buffer surely holds,
+        // from bit 0; its bits are appended once the first part is coded,
+        // and the rest of the block follows from where it stopped, so a byte
+        // it could not code is met again there.
+        const wxUint8* const middle = SharedFrom(p, end, share);
         const wxUint8* helpedTo = middle;
         BitPacker helped(m_helperOutput.data());
         if (middle != end)
@@ -126,6 +129,7 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
         CodecStatus status = EncodeStretch(codes, p, middle, packer);
         if (middle != end)
         {
+            share.Balance(m_helper);
             m_helper.Wait();
             if (status == CodecStatus::Complete && !AppendPacked(packer, helped))
                 status = CodecStatus::WriteError;

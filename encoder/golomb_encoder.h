@@ -8,6 +8,7 @@
 #include "io/byte_buffer.h"
 #include "io/helper_thread.h"
 #include "io/progress.h"
+#include "io/work_share.h"
 
 #include <wx/stream.h>
 
@@ -40,8 +41,8 @@ private:
     ProgressReport m_progress;
     wxUint64 m_work; // twice the input length, when the stream knows it
     wxUint64 m_done; // input bytes read so far, both passes together
-    // Where a second core is free, a helper takes the second half of every
-    // input block, in both passes.
+    // Where a second core is free, a helper takes a share of every input
+    // block, in both passes.
     HelperThread m_helper;
     ByteBuffer m_helperOutput;
 };
