@@ -82,6 +82,45 @@ inline bool DecodeAlone(BitCursor& cursor, const CodeBook& code, wxUint8*& out)
     return true;
 }
 
+// Decodes a code word longer than the bits a refill counts, refilling as its
+// quotient goes on, while `in` stays at or before `inLast`. False, having
+// taken nothing, when the word runs past there: the careful reader takes it.
+// The quotient wraps modulo 2^32, as the index does.
+inline bool DecodeLong(BitCursor& cursor, const CodeBook& code, const wxUint8* inLast,
+                       wxUint8*& out)
+{
+    BitCursor at = cursor;
+    wxUint32 ones = 0;
+    for (;;)
+    {
+        if (at.in > inLast)
+            return false;
+        Refill(at);
+        const int run = CountLeadingOnes(at.bits);
+        if (run < at.count)
+        {
+            ones += wxUint32(run);
+            at.bits <<= run;
+            at.count -= run;
+            break;
+        }
+        ones += wxUint32(at.count);
+        at.bits = 0;
+        at.count = 0;
+    }
+    // The zero-bit and the remainder follow within one more refill.
+    if (at.in > inLast)
+        return false;
+    Refill(at);
+    const wxUint32 remainder = wxUint32((at.bits << 1) >> (63 - code.width) >> 1);
+    const wxUint32 index = ones * code.divisor + remainder;
+    *out++ = index < 256 ? code.bytes[index] : 0;
+    at.bits = at.bits << 1 << code.width;
+    at.count -= 1 + code.width;
+    cursor = at;
+    return true;
+}
+
 // Decodes one round after a refill and returns the symbols written to `out`
 // (which needs kStepsPerRound * kMaxSymbols writable bytes), or
 // kLongCodeWord, having taken nothing, when the next code word is too long.

@@ -8,8 +8,9 @@
 // the guess's output from that word is kept. Until then a guess is only a
 // guess and never reaches the output. The main cursor and its guesses share
 // one loop, which keeps the execution units busy; where a second core is
-// free, a helper thread decodes the second half of the buffer the same way,
-// as one more guess.
+// free, a helper thread decodes the last part of the buffer the same way,
+// as one more guess. Code words longer than a refill are decoded in the
+// loop too, so that a stream full of them does not end a run at each.
 #include "decoder/bit_cursor.h"
 #include "decoder/golomb_decoder.h"
 
@@ -122,7 +123,8 @@ void AdvanceGuess(Guess& guess, const RunInput& run)
         return;
     if (guess.cursor.in > run.inLast || guess.out > guess.last ||
         BitPosition(guess.cursor, run.base) >= guess.stop ||
-        DecodeRound(guess.cursor, run.code, guess.out) == kLongCodeWord)
+        (DecodeRound(guess.cursor, run.code, guess.out) == kLongCodeWord &&
+         !DecodeLong(guess.cursor, run.code, run.inLast, guess.out)))
         guess.running = false;
 }
 
@@ -142,13 +144,15 @@ bool CanRound(const Span& span, const wxUint8* inLast)
            span.left >= kOutputMargin && !span.longCodeWord;
 }
 
-void Round(Span& span, const CodeBook& code)
+void Round(Span& span, const RunInput& run)
 {
-    const wxUint32 symbols = DecodeRound(span.cursor, code, span.out);
-    if (symbols == kLongCodeWord)
-        span.longCodeWord = true;
-    else
+    const wxUint32 symbols = DecodeRound(span.cursor, run.code, span.out);
+    if (symbols != kLongCodeWord)
         span.left -= symbols;
+    else if (DecodeLong(span.cursor, run.code, run.inLast, span.out))
+        --span.left;
+    else
+        span.longCodeWord = true;
 }
 
 enum Meeting
@@ -190,10 +194,11 @@ void TakeOver(Span& span, const Guess& guess)
     }
 }
 
-// Runs `rounds` rounds on each of N cursors in one loop, so that their
+// Runs up to `rounds` rounds on each of N cursors in one loop, so that their
 // independent chains of lookups overlap. Copies in locals keep every cursor
 // in registers: stores through an output pointer could alias anything in
-// memory. A cursor before a code word too long for a round stays there.
+// memory. It stops after a round in which a cursor met a code word too long
+// for it, which the checked rounds then take.
 template <int N>
 void RunLanes(BitCursor* const* cursors, wxUint8** const* outs, const CodeBook& book, size_t rounds)
 {
@@ -207,8 +212,11 @@ void RunLanes(BitCursor* const* cursors, wxUint8** const* outs, const CodeBook& 
     }
     for (size_t round = 0; round < rounds; ++round)
     {
+        bool stuck = false;
         for (int i = 0; i < N; ++i)
-            DecodeRound(cursor[i], code, out[i]);
+            stuck |= DecodeRound(cursor[i], code, out[i]) == kLongCodeWord;
+        if (stuck)
+            break;
     }
     for (int i = 0; i < N; ++i)
     {
@@ -294,7 +302,7 @@ void DecodeSpan(Span& result, const RunInput& run, const wxUint8* limit, wxInt64
         // and carry the span over the boundaries of the guess it meets.
         if (!CanRound(span, run.inLast))
             break;
-        Round(span, run.code);
+        Round(span, run);
         if (first == active)
             continue;
         for (int i = first; i < active; ++i)
@@ -326,7 +334,7 @@ bool JoinGuess(Span& span, Guess& guess, const RunInput& run)
             return meeting == InStep;
         if (!CanRound(span, run.inLast))
             return false;
-        Round(span, run.code);
+        Round(span, run);
     }
 }
 
