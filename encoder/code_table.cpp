@@ -9,6 +9,9 @@ const int kShortCode = 56;
 // The length given to a byte the table does not hold: too long for any fast
 // path, so only the careful path meets it.
 const int kAbsent = 0x10000;
+// The length of a pair of code words the fast path does not take: three of
+// them always exceed kShortCode.
+const wxUint64 kLongPair = 0xFF;
 } // namespace
 
 CodeTable::CodeTable(const EncodingPlan& plan)
@@ -31,6 +34,19 @@ CodeTable::CodeTable(const EncodingPlan& plan)
             longest = length;
     }
     m_longest = longest;
+    m_pairs.resize(256 * 256);
+    for (int first = 0; first < 256; ++first)
+    {
+        for (int second = 0; second < 256; ++second)
+        {
+            const CodeWord& a = m_codes[first];
+            const CodeWord& b = m_codes[second];
+            const int length = a.length + b.length;
+            m_pairs[first << 8 | second] =
+                length <= kShortCode ? (a.bits << b.length | b.bits) << 8 | wxUint64(length)
+                                     : kLongPair;
+        }
+    }
 }
 
 // Any code word; false for a byte the table does not hold. A code word longer
@@ -60,34 +76,34 @@ bool CodeTable::Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer,
     const size_t fitting = room < 16 ? 0 : (room - 16) * 8 / size_t(m_longest);
     const wxUint8* const stop = size_t(end - p) < fitting ? end : p + fitting;
     const CodeWord* const codes = m_codes;
+    const wxUint64* const pairs = m_pairs.data();
     // The fast loop works on local copies: stores through the packer's
     // output pointer could alias anything in memory and would keep them out
-    // of registers. Four code words go out at a time, with one store when
-    // together they fit one step; otherwise the four take the careful path,
-    // on `packer` itself.
+    // of registers. Six bytes go out at a time, three pairs joined into one
+    // value and one store, when together they fit one step; otherwise the
+    // six take the careful path, on `packer` itself.
     BitPacker out = packer;
     const wxUint8* in = p;
-    while (stop - in >= 4)
+    while (stop - in >= 6)
     {
-        for (; stop - in >= 4; in += 4)
+        for (; stop - in >= 6; in += 6)
         {
-            const CodeWord& a = codes[in[0]];
-            const CodeWord& b = codes[in[1]];
-            const CodeWord& c = codes[in[2]];
-            const CodeWord& d = codes[in[3]];
-            if (a.length + b.length + c.length + d.length > kShortCode)
+            const wxUint64 a = pairs[in[0] << 8 | in[1]];
+            const wxUint64 b = pairs[in[2] << 8 | in[3]];
+            const wxUint64 c = pairs[in[4] << 8 | in[5]];
+            const int lengthB = int(b & 0xFF);
+            const int lengthC = int(c & 0xFF);
+            const int length = int(a & 0xFF) + lengthB + lengthC;
+            if (length > kShortCode)
                 break;
-            out.Add(a.bits, a.length);
-            out.Add(b.bits, b.length);
-            out.Add(c.bits, c.length);
-            out.Add(d.bits, d.length);
+            out.Add(((a >> 8 << lengthB | b >> 8) << lengthC) | c >> 8, length);
             out.Flush();
         }
         packer = out;
         p = in;
-        if (stop - in < 4)
+        if (stop - in < 6)
             break;
-        for (int i = 0; i < 4; ++i, ++p)
+        for (int i = 0; i < 6; ++i, ++p)
         {
             if (!PutAny(codes[*p], packer))
                 return false;

@@ -5,6 +5,8 @@
 
 #include <wx/defs.h>
 
+#include <vector>
+
 // The code word of every byte value under one plan, and the loop that codes
 // input with them.
 class CodeTable
@@ -29,5 +31,9 @@ private:
     static bool PutAny(const CodeWord& code, BitPacker& packer);
 
     CodeWord m_codes[256];
+    // The code words of every pair of bytes, the first byte's on top, as
+    // bits << 8 | length; a pair that is too long for one step, or holds a
+    // byte not in the table, has length kLongPair.
+    std::vector<wxUint64> m_pairs;
     int m_longest; // bits of the longest code word in use
 };
