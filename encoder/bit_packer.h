@@ -31,36 +31,31 @@ public:
         m_count &= 7;
     }
 
-    // Appends `size` whole bytes at whatever bit this packer stands; the
-    // output needs `size` + 8 writable bytes.
-    void AppendBytes(const wxUint8* data, size_t size)
+    // Starts with `count` (below 8) zero-bits pending: the packer whose
+    // bits come first will fill them.
+    void StartAt(int count) { m_count = count; }
+
+    int PendingBits() const { return m_count; }
+
+    // Appends bytes that another packer completed after starting at this
+    // packer's pending bits: its first byte has them as zero-bits on top.
+    // The output needs `size` + 8 writable bytes.
+    void AppendAligned(const wxUint8* data, size_t size)
     {
-        // A local copy: stores through its output pointer cannot alias it,
-        // so it stays in registers.
-        BitPacker out = *this;
-        const wxUint8* const end = data + size;
-        // Seven bytes per step: with fewer than 8 bits pending, 56 fit.
-        for (; end - data >= 8; data += 7)
-        {
-            wxUint64 word;
-            std::memcpy(&word, data, sizeof word);
-            out.Add(wxUINT64_SWAP_ON_LE(word) >> 8, 56);
-            out.Flush();
-        }
-        for (; data != end; ++data)
-        {
-            out.Add(*data, 8);
-            out.Flush();
-        }
-        *this = out;
+        if (size == 0)
+            return;
+        m_out[0] = wxUint8(m_bits >> 56) | data[0];
+        std::memcpy(m_out + 1, data + 1, size - 1);
+        m_out += size;
+        m_bits = 0;
+        m_count = 0;
     }
 
-    // Appends the bits `other` has pending, short of a whole byte.
+    // Takes over the bits `other` has pending, once its bytes are appended.
     void AppendPending(const BitPacker& other)
     {
-        if (other.m_count == 0)
-            return;
-        Add(other.m_bits >> (64 - other.m_count), other.m_count);
+        m_bits |= other.m_bits;
+        m_count = other.m_count;
         Flush();
     }
 

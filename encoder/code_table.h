@@ -20,6 +20,9 @@ public:
     // counted.
     bool Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer, size_t room) const;
 
+    // How many bits the code words of [p, end) take.
+    wxUint64 CountBits(const wxUint8* p, const wxUint8* end) const;
+
 private:
     // A code word as bits to append: `length` bits, right-aligned in `bits`.
     struct CodeWord
@@ -31,6 +34,7 @@ private:
     static bool PutAny(const CodeWord& code, BitPacker& packer);
 
     CodeWord m_codes[256];
+    wxUint32 m_lengths[256]; // the lengths alone, for CountBits
     // The code words of every pair of bytes, the first byte's on top, as
     // bits << 8 | length; a pair that is too long for one step, or holds a
     // byte not in the table, has length kLongPair.

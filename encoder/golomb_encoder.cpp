@@ -117,15 +117,24 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
         const wxUint8* const end = input.End();
         seen += wxUint64(end - p);
         // The helper codes as much of its share as its buffer surely holds,
-        // from bit 0; its bits are appended once the first part is coded,
-        // and the rest of the block follows from where it stopped, so a byte
-        // it could not code is met again there.
+        // starting at the bit where the first part will end, which it works
+        // out from the code lengths; its bytes are appended once the first
+        // part is coded, and the rest of the block follows from where it
+        // stopped, so a byte it could not code is met again there.
+        const wxUint8* const begin = p;
         const wxUint8* const middle = SharedFrom(p, end, share);
         const wxUint8* helpedTo = middle;
         BitPacker helped(m_helperOutput.data());
         if (middle != end)
-            m_helper.Post([&codes, &helpedTo, end, &helped]()
-                          { codes.Encode(helpedTo, end, helped, BlockOutput::kBlockSize); });
+        {
+            const int startBit = packer.PendingBits();
+            m_helper.Post(
+                [&codes, begin, middle, startBit, &helpedTo, end, &helped]()
+                {
+                    helped.StartAt(int((wxUint64(startBit) + codes.CountBits(begin, middle)) % 8));
+                    codes.Encode(helpedTo, end, helped, BlockOutput::kBlockSize);
+                });
+        }
         CodecStatus status = EncodeStretch(codes, p, middle, packer);
         if (middle != end)
         {
@@ -176,7 +185,8 @@ CodecStatus GolombEncoder::EncodeStretch(const CodeTable& codes, const wxUint8*&
     return CodecStatus::Complete;
 }
 
-// Appends the helper's bits, `other`, which packed into m_helperOutput.
+// Appends the helper's bits, `other`, which packed into m_helperOutput from
+// the bit where `packer` stands now.
 bool GolombEncoder::AppendPacked(BitPacker& packer, const BitPacker& other)
 {
     const wxUint8* p = m_helperOutput.data();
@@ -184,9 +194,8 @@ bool GolombEncoder::AppendPacked(BitPacker& packer, const BitPacker& other)
     {
         if (!MakeRoom(packer))
             return false;
-        // AppendBytes stores a word past what it completes.
         const size_t part = std::min(size_t(other.Position() - p), m_output.Room() - 8);
-        packer.AppendBytes(p, part);
+        packer.AppendAligned(p, part);
         p += part;
     }
     packer.AppendPending(other);
