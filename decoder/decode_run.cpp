@@ -26,9 +26,6 @@ const int kGuesses = 2;
 const int kBoundaries = 128;
 // Below this many input bytes per cursor, guessing does not pay.
 const size_t kMinSegment = 4096;
-// Below this many input bytes, handing a share to the helper thread costs
-// more than it saves.
-const size_t kMinHelperSegment = 64 * 1024;
 
 const wxInt64 kNoStop = std::numeric_limits<wxInt64>::max();
 
@@ -115,6 +112,17 @@ int StartGuesses(Guess* guesses, const BitCursor& main, const RunInput& run, con
     return started;
 }
 
+// One round with its checks done: a code word too long for a round is
+// decoded on its own, refilling as it goes. Returns the symbols written, or
+// kLongCodeWord, having taken nothing, when that word runs past `inLast`.
+wxUint32 CheckedRound(BitCursor& cursor, const RunInput& run, wxUint8*& out)
+{
+    const wxUint32 symbols = DecodeRound(cursor, run.code, out);
+    if (symbols != kLongCodeWord)
+        return symbols;
+    return DecodeLong(cursor, run.code, run.inLast, out) ? 1 : kLongCodeWord;
+}
+
 // One round of a guess, while it has input and room and has not reached
 // where the next guess starts.
 void AdvanceGuess(Guess& guess, const RunInput& run)
@@ -123,8 +131,7 @@ void AdvanceGuess(Guess& guess, const RunInput& run)
         return;
     if (guess.cursor.in > run.inLast || guess.out > guess.last ||
         BitPosition(guess.cursor, run.base) >= guess.stop ||
-        (DecodeRound(guess.cursor, run.code, guess.out) == kLongCodeWord &&
-         !DecodeLong(guess.cursor, run.code, run.inLast, guess.out)))
+        CheckedRound(guess.cursor, run, guess.out) == kLongCodeWord)
         guess.running = false;
 }
 
@@ -135,7 +142,7 @@ struct Span
     wxUint8* out;
     wxUint8* outEnd;
     wxUint32 left;     // symbols it may still write
-    bool longCodeWord; // it stopped before a code word too long for it
+    bool longCodeWord; // it stopped before a code word that runs past the buffer
 };
 
 bool CanRound(const Span& span, const wxUint8* inLast)
@@ -146,13 +153,11 @@ bool CanRound(const Span& span, const wxUint8* inLast)
 
 void Round(Span& span, const RunInput& run)
 {
-    const wxUint32 symbols = DecodeRound(span.cursor, run.code, span.out);
-    if (symbols != kLongCodeWord)
-        span.left -= symbols;
-    else if (DecodeLong(span.cursor, run.code, run.inLast, span.out))
-        --span.left;
-    else
+    const wxUint32 symbols = CheckedRound(span.cursor, run, span.out);
+    if (symbols == kLongCodeWord)
         span.longCodeWord = true;
+    else
+        span.left -= symbols;
 }
 
 enum Meeting
@@ -271,6 +276,7 @@ void Burst(Span& span, Guess* guesses, int count, const RunInput& run, wxInt64 u
     }
     if (rounds < kMinBurst)
         return;
+    static_assert(kGuesses == 2, "a burst runs at most three cursors");
     wxUint8* const before = span.out;
     if (lanes == 1)
         RunLanes<1>(cursors, outs, run.code, rounds);
@@ -362,11 +368,9 @@ bool GolombDecoder::DecodeRun(wxUint32& remaining)
 
     // The helper takes its share from the end of the input, into its own
     // buffer.
-    const size_t input = span.cursor.in < run.inLast ? size_t(run.inLast - span.cursor.in) : 0;
-    const size_t share = m_helperShare.HelperPart(input);
-    if (HelperThread::Worthwhile() && share >= kMinHelperSegment)
+    const wxUint8* const helperStart = m_helperShare.HelperFrom(span.cursor.in, run.inLast);
+    if (helperStart != run.inLast)
     {
-        const wxUint8* const helperStart = span.cursor.in + (input - share);
         Guess guess;
         // The helper gets its own copies of everything it reads, so that
         // the main cursor's writes never share a cache line with them.
@@ -425,7 +429,7 @@ bool GolombDecoder::DecodeRun(wxUint32& remaining)
         return false;
     if (!span.longCodeWord)
         return true;
-    // A quotient too long for the counted bits: the careful reader takes it,
+    // A code word that runs past the buffer: the careful reader takes it,
     // however many bytes it spans.
     wxUint32 index;
     if (!DecodeValue(index))

@@ -7,9 +7,6 @@
 
 namespace
 {
-// Below this many bytes in a block, sharing it costs more than it saves.
-const size_t kMinShared = 64 * 1024;
-
 // Adds how often each byte value occurs in [p, end) to `counts`. Four
 // interleaved tables, so that runs of one byte value do not stall on a
 // single counter.
@@ -27,14 +24,6 @@ void Tally(const wxUint8* p, const wxUint8* end, ByteCounts& counts)
         ++lanes[0][*p];
     for (int byte = 0; byte < 256; ++byte)
         counts[byte] += wxUint64(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] + lanes[3][byte];
-}
-
-// Where the helper's share of a block starts; `end` when it takes none.
-const wxUint8* SharedFrom(const wxUint8* begin, const wxUint8* end, const WorkShare& share)
-{
-    if (!HelperThread::Worthwhile() || size_t(end - begin) < kMinShared)
-        return end;
-    return end - share.HelperPart(size_t(end - begin));
 }
 } // namespace
 
@@ -68,7 +57,7 @@ CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
     {
         const wxUint8* const begin = input.Begin();
         const wxUint8* const end = input.End();
-        const wxUint8* const middle = SharedFrom(begin, end, share);
+        const wxUint8* const middle = share.HelperFrom(begin, end);
         ByteCounts helped = {};
         if (middle != end)
             m_helper.Post([middle, end, &helped]() { Tally(middle, end, helped); });
@@ -122,7 +111,7 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
         // part is coded, and the rest of the block follows from where it
         // stopped, so a byte it could not code is met again there.
         const wxUint8* const begin = p;
-        const wxUint8* const middle = SharedFrom(p, end, share);
+        const wxUint8* const middle = share.HelperFrom(p, end);
         const wxUint8* helpedTo = middle;
         BitPacker helped(m_helperOutput.data());
         if (middle != end)

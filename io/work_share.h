@@ -2,6 +2,8 @@
 
 #include "io/helper_thread.h"
 
+#include <wx/defs.h>
+
 #include <algorithm>
 #include <cstddef>
 
@@ -15,8 +17,15 @@ class WorkShare
 public:
     WorkShare() : m_share(0.5) {}
 
-    // How many of `size` units the helper takes.
-    size_t HelperPart(size_t size) const { return size_t(double(size) * m_share); }
+    // Where the helper's part of [begin, end) starts: `end` when there is no
+    // second core, or the part is too small to pay for handing it over.
+    const wxUint8* HelperFrom(const wxUint8* begin, const wxUint8* end) const
+    {
+        if (!HelperThread::Worthwhile() || begin >= end)
+            return end;
+        const size_t part = size_t(double(end - begin) * m_share);
+        return part < kMinPart ? end : end - part;
+    }
 
     // Call once the own part is done, before waiting for the helper.
     void Balance(HelperThread& helper)
@@ -28,6 +37,7 @@ public:
     }
 
 private:
+    static const size_t kMinPart = 64 * 1024;
     static constexpr double kStep = 1.0 / 32;
     static constexpr double kMin = 0.25;
     static constexpr double kMax = 0.75;
