@@ -22,6 +22,14 @@ public:
         m_count += count;
     }
 
+    // `count` (at most 56 since the last Flush) bits at the top of `top`,
+    // which holds nothing below them.
+    void AddTop(wxUint64 top, int count)
+    {
+        m_bits |= top >> m_count;
+        m_count += count;
+    }
+
     void Flush()
     {
         const wxUint64 word = wxUINT64_SWAP_ON_LE(m_bits);

@@ -2,6 +2,8 @@
 
 #include "decoder/golomb_format.h"
 
+#include <cstring>
+
 namespace
 {
 // Code words of at most this many bits go out in one step.
@@ -9,9 +11,18 @@ const int kShortCode = 56;
 // The length given to a byte the table does not hold: too long for any fast
 // path, so only the careful path meets it.
 const int kAbsent = 0x10000;
-// The length of a pair of code words the fast path does not take: three of
-// them always exceed kShortCode.
+// The length of a pair of code words the fast path does not take: longer
+// than kShortCode, like no pair it takes.
 const wxUint64 kLongPair = 0xFF;
+const wxUint64 kLengthBits = 0xFF;
+
+// The pair at `p` as an index into the pair table.
+inline unsigned PairAt(const wxUint8* p)
+{
+    wxUint16 pair;
+    std::memcpy(&pair, p, sizeof pair);
+    return wxUINT16_SWAP_ON_BE(pair);
+}
 } // namespace
 
 CodeTable::CodeTable(const EncodingPlan& plan)
@@ -44,9 +55,10 @@ CodeTable::CodeTable(const EncodingPlan& plan)
             const CodeWord& a = m_codes[first];
             const CodeWord& b = m_codes[second];
             const int length = a.length + b.length;
-            m_pairs[first << 8 | second] =
-                length <= kShortCode ? (a.bits << b.length | b.bits) << 8 | wxUint64(length)
-                                     : kLongPair;
+            m_pairs[first | second << 8] =
+                length <= kShortCode
+                    ? (a.bits << b.length | b.bits) << (64 - length) | wxUint64(length)
+                    : kLongPair;
         }
     }
 }
@@ -82,23 +94,37 @@ bool CodeTable::Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer,
     // The fast loop works on local copies: stores through the packer's
     // output pointer could alias anything in memory and would keep them out
     // of registers. Six bytes go out at a time, three pairs joined into one
-    // value and one store, when together they fit one step; otherwise the
-    // six take the careful path, on `packer` itself.
+    // value and one store when together they fit one step, else one pair
+    // per step; a long pair sends the six down the careful path, on `packer`
+    // itself.
     BitPacker out = packer;
     const wxUint8* in = p;
     while (stop - in >= 6)
     {
         for (; stop - in >= 6; in += 6)
         {
-            const wxUint64 a = pairs[in[0] << 8 | in[1]];
-            const wxUint64 b = pairs[in[2] << 8 | in[3]];
-            const wxUint64 c = pairs[in[4] << 8 | in[5]];
+            const wxUint64 a = pairs[PairAt(in)];
+            const wxUint64 b = pairs[PairAt(in + 2)];
+            const wxUint64 c = pairs[PairAt(in + 4)];
+            const int lengthA = int(a & 0xFF);
             const int lengthB = int(b & 0xFF);
             const int lengthC = int(c & 0xFF);
-            const int length = int(a & 0xFF) + lengthB + lengthC;
-            if (length > kShortCode)
+            const int length = lengthA + lengthB + lengthC;
+            if (length <= kShortCode)
+            {
+                // The lengths shifted down with b and c stay in the low
+                // byte, below the 56 code bits.
+                out.AddTop((a | b >> lengthA | c >> (lengthA + lengthB)) & ~kLengthBits, length);
+                out.Flush();
+                continue;
+            }
+            if (lengthA > kShortCode || lengthB > kShortCode || lengthC > kShortCode)
                 break;
-            out.Add(((a >> 8 << lengthB | b >> 8) << lengthC) | c >> 8, length);
+            out.AddTop(a & ~kLengthBits, lengthA);
+            out.Flush();
+            out.AddTop(b & ~kLengthBits, lengthB);
+            out.Flush();
+            out.AddTop(c & ~kLengthBits, lengthC);
             out.Flush();
         }
         packer = out;

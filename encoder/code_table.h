@@ -35,9 +35,11 @@ private:
 
     CodeWord m_codes[256];
     wxUint32 m_lengths[256]; // the lengths alone, for CountBits
-    // The code words of every pair of bytes, the first byte's on top, as
-    // bits << 8 | length; a pair that is too long for one step, or holds a
-    // byte not in the table, has length kLongPair.
+    // The code words of every pair of bytes, indexed by first | second << 8
+    // (a little-endian load of the pair): the first byte's code word on top,
+    // both left-aligned in the word, the length in the low 8 bits, which no
+    // code bit reaches. A pair that is too long for one step, or holds a
+    // byte not in the table, has no bits and length kLongPair.
     std::vector<wxUint64> m_pairs;
     int m_longest; // bits of the longest code word in use
 };
