@@ -1,12 +1,16 @@
 #include "encoder/golomb_encoder.h"
 
 #include "io/block_input.h"
+#include "io/shared_blocks.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace
 {
+// The most symbols the header can count.
+const wxUint64 kMaxSymbols = 0xFFFFFFFFu;
+
 // Adds how often each byte value occurs in [p, end) to `counts`. Four
 // interleaved tables, so that runs of one byte value do not stall on a
 // single counter.
@@ -24,6 +28,18 @@ void Tally(const wxUint8* p, const wxUint8* end, ByteCounts& counts)
         ++lanes[0][*p];
     for (int byte = 0; byte < 256; ++byte)
         counts[byte] += wxUint64(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] + lanes[3][byte];
+}
+
+// Counts the blocks `blocks` hands out, read into `block`, until none are
+// left, reporting progress after each.
+void CountBlocks(SharedBlocks& blocks, wxUint8* block, ByteCounts& counts,
+                 const ProgressReport& progress, wxUint64 work)
+{
+    while (const size_t got = blocks.Next(block, BlockInput::kBlockSize))
+    {
+        Tally(block, block + got, counts);
+        progress.Update(blocks.Total(), work, 0);
+    }
 }
 } // namespace
 
@@ -51,34 +67,28 @@ CodecStatus GolombEncoder::Encode()
 CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
 {
     std::memset(counts, 0, sizeof(ByteCounts));
-    BlockInput input(m_input);
-    WorkShare share;
-    while (input.Fill())
+    SharedBlocks blocks(m_input, kMaxSymbols);
+    // Counting needs no order, so where a second core is free the helper
+    // reads and counts blocks of its own, into the buffer it codes into
+    // later; a file of one block never starts it.
+    ByteCounts helped = {};
+    const bool helping =
+        HelperThread::Worthwhile() && (m_work == 0 || m_work > 2 * BlockInput::kBlockSize);
+    if (helping)
+        m_helper.Post([this, &blocks, &helped]()
+                      { CountBlocks(blocks, m_helperOutput.data(), helped, ProgressReport(), 0); });
+    ByteBuffer block(BlockInput::kBlockSize);
+    CountBlocks(blocks, block.data(), counts, m_progress, m_work);
+    if (helping)
     {
-        const wxUint8* const begin = input.Begin();
-        const wxUint8* const end = input.End();
-        const wxUint8* const middle = share.HelperFrom(begin, end);
-        ByteCounts helped = {};
-        if (middle != end)
-            m_helper.Post([middle, end, &helped]() { Tally(middle, end, helped); });
-        Tally(begin, middle, counts);
-        if (middle != end)
-        {
-            share.Balance(m_helper);
-            m_helper.Wait();
-            for (int byte = 0; byte < 256; ++byte)
-                counts[byte] += helped[byte];
-        }
-        input.ConsumeTo(end);
-        m_done += wxUint64(end - begin);
-        wxUint64 total = 0;
+        m_helper.Wait();
         for (int byte = 0; byte < 256; ++byte)
-            total += counts[byte];
-        if (total > 0xFFFFFFFFu)
-            return CodecStatus::TooLarge;
-        m_progress.Update(m_done, m_work, 0);
+            counts[byte] += helped[byte];
     }
-    return input.Failed() ? CodecStatus::ReadError : CodecStatus::Complete;
+    m_done = blocks.Total();
+    if (blocks.Failed())
+        return CodecStatus::ReadError;
+    return m_done > kMaxSymbols ? CodecStatus::TooLarge : CodecStatus::Complete;
 }
 
 void GolombEncoder::WriteHeader(const EncodingPlan& plan)

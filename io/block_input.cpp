@@ -1,5 +1,7 @@
 #include "io/block_input.h"
 
+#include "io/stream_io.h"
+
 #include <cstring>
 
 BlockInput::BlockInput(wxInputStream* stream)
@@ -66,9 +68,7 @@ bool BlockInput::Ensure(size_t count)
 
 void BlockInput::Read(wxUint8* into)
 {
-    m_stream->Read(into, kBlockSize);
-    m_got = m_stream->LastRead();
-    m_readFailed = m_got == 0 && m_stream->GetLastError() == wxSTREAM_READ_ERROR;
+    m_got = ReadBlock(m_stream, into, kBlockSize, m_readFailed);
 }
 
 void BlockInput::WaitForRead()
