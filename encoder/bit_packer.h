@@ -39,33 +39,7 @@ public:
         m_count &= 7;
     }
 
-    // Starts with `count` (below 8) zero-bits pending: the packer whose
-    // bits come first will fill them.
-    void StartAt(int count) { m_count = count; }
-
     int PendingBits() const { return m_count; }
-
-    // Appends bytes that another packer completed after starting at this
-    // packer's pending bits: its first byte has them as zero-bits on top.
-    // The output needs `size` + 8 writable bytes.
-    void AppendAligned(const wxUint8* data, size_t size)
-    {
-        if (size == 0)
-            return;
-        m_out[0] = wxUint8(m_bits >> 56) | data[0];
-        std::memcpy(m_out + 1, data + 1, size - 1);
-        m_out += size;
-        m_bits = 0;
-        m_count = 0;
-    }
-
-    // Takes over the bits `other` has pending, once its bytes are appended.
-    void AppendPending(const BitPacker& other)
-    {
-        m_bits |= other.m_bits;
-        m_count = other.m_count;
-        Flush();
-    }
 
     // Pads the pending bits with zero-bits to a whole byte and writes it.
     void Finish()
@@ -77,7 +51,6 @@ public:
     }
 
     wxUint8* Position() const { return m_out; }
-    void SetPosition(wxUint8* out) { m_out = out; }
 
 private:
     wxUint8* m_out;

@@ -45,8 +45,6 @@ CodeTable::CodeTable(const EncodingPlan& plan)
             longest = length;
     }
     m_longest = longest;
-    for (int byte = 0; byte < 256; ++byte)
-        m_lengths[byte] = wxUint32(m_codes[byte].length);
     m_pairs.resize(256 * 256);
     for (int first = 0; first < 256; ++first)
     {
@@ -145,20 +143,4 @@ bool CodeTable::Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer,
             return false;
     }
     return true;
-}
-
-wxUint64 CodeTable::CountBits(const wxUint8* p, const wxUint8* end) const
-{
-    // Four sums, so that the additions do not wait on each other.
-    wxUint64 sums[4] = {};
-    for (; end - p >= 4; p += 4)
-    {
-        sums[0] += m_lengths[p[0]];
-        sums[1] += m_lengths[p[1]];
-        sums[2] += m_lengths[p[2]];
-        sums[3] += m_lengths[p[3]];
-    }
-    for (; p != end; ++p)
-        sums[0] += m_lengths[*p];
-    return sums[0] + sums[1] + sums[2] + sums[3];
 }

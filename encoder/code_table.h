@@ -20,9 +20,6 @@ public:
     // counted.
     bool Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer, size_t room) const;
 
-    // How many bits the code words of [p, end) take.
-    wxUint64 CountBits(const wxUint8* p, const wxUint8* end) const;
-
 private:
     // A code word as bits to append: `length` bits, right-aligned in `bits`.
     struct CodeWord
@@ -34,7 +31,6 @@ private:
     static bool PutAny(const CodeWord& code, BitPacker& packer);
 
     CodeWord m_codes[256];
-    wxUint32 m_lengths[256]; // the lengths alone, for CountBits
     // The code words of every pair of bytes, indexed by first | second << 8
     // (a little-endian load of the pair): the first byte's code word on top,
     // both left-aligned in the word, the length in the low 8 bits, which no

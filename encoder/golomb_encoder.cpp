@@ -1,15 +1,16 @@
 #include "encoder/golomb_encoder.h"
 
-#include "io/block_input.h"
-#include "io/shared_blocks.h"
-
-#include <algorithm>
 #include <cstring>
 
 namespace
 {
 // The most symbols the header can count.
 const wxUint64 kMaxSymbols = 0xFFFFFFFFu;
+// Input is read and coded in blocks of this size. The code buffer holds a
+// block's code words at up to 10 bits a byte, which covers random bytes, so
+// almost every block is coded before it waits for its turn.
+const size_t kBlockSize = 1024 * 1024;
+const size_t kCodeBufferSize = kBlockSize / 4 * 5 + 16;
 
 // Adds how often each byte value occurs in [p, end) to `counts`. Four
 // interleaved tables, so that runs of one byte value do not stall on a
@@ -35,7 +36,8 @@ void Tally(const wxUint8* p, const wxUint8* end, ByteCounts& counts)
 void CountBlocks(SharedBlocks& blocks, wxUint8* block, ByteCounts& counts,
                  const ProgressReport& progress, wxUint64 work)
 {
-    while (const size_t got = blocks.Next(block, BlockInput::kBlockSize))
+    wxUint64 number;
+    while (const size_t got = blocks.Next(block, kBlockSize, number))
     {
         Tally(block, block + got, counts);
         progress.Update(blocks.Total(), work, 0);
@@ -43,9 +45,10 @@ void CountBlocks(SharedBlocks& blocks, wxUint8* block, ByteCounts& counts,
 }
 } // namespace
 
+GolombEncoder::Buffers::Buffers() : block(kBlockSize), code(kCodeBufferSize) {}
+
 GolombEncoder::GolombEncoder(wxInputStream* input, wxOutputStream* output)
-    : m_input(input), m_output(output), m_progress(), m_work(0), m_done(0),
-      m_helperOutput(BlockOutput::kBlockSize + BlockOutput::kSlack)
+    : m_input(input), m_output(output), m_progress(), m_work(0), m_done(0)
 {
 }
 
@@ -60,25 +63,28 @@ CodecStatus GolombEncoder::Encode()
     const EncodingPlan plan(counts);
     if (m_input->SeekI(0) == wxInvalidOffset)
         return CodecStatus::ReadError;
-    WriteHeader(plan);
+    if (!WriteHeader(plan))
+        return CodecStatus::WriteError;
     return EncodeSymbols(plan);
+}
+
+// Whether a helper takes part: a file of one block never starts it.
+bool GolombEncoder::Helping() const
+{
+    return HelperThread::Worthwhile() && (m_work == 0 || m_work > 2 * kBlockSize);
 }
 
 CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
 {
     std::memset(counts, 0, sizeof(ByteCounts));
     SharedBlocks blocks(m_input, kMaxSymbols);
-    // Counting needs no order, so where a second core is free the helper
-    // reads and counts blocks of its own, into the buffer it codes into
-    // later; a file of one block never starts it.
     ByteCounts helped = {};
-    const bool helping =
-        HelperThread::Worthwhile() && (m_work == 0 || m_work > 2 * BlockInput::kBlockSize);
+    const bool helping = Helping();
     if (helping)
-        m_helper.Post([this, &blocks, &helped]()
-                      { CountBlocks(blocks, m_helperOutput.data(), helped, ProgressReport(), 0); });
-    ByteBuffer block(BlockInput::kBlockSize);
-    CountBlocks(blocks, block.data(), counts, m_progress, m_work);
+        m_helper.Post(
+            [this, &blocks, &helped]()
+            { CountBlocks(blocks, m_helpers.block.data(), helped, ProgressReport(), 0); });
+    CountBlocks(blocks, m_own.block.data(), counts, m_progress, m_work);
     if (helping)
     {
         m_helper.Wait();
@@ -91,112 +97,89 @@ CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
     return m_done > kMaxSymbols ? CodecStatus::TooLarge : CodecStatus::Complete;
 }
 
-void GolombEncoder::WriteHeader(const EncodingPlan& plan)
+bool GolombEncoder::WriteHeader(const EncodingPlan& plan)
 {
     const wxUint32 count = wxUint32(plan.GetSymbolCount());
     const std::vector<wxUint8>& table = plan.GetTable();
-    m_output.Put(wxUint8(plan.GetDivisor()));
-    m_output.Put(wxUint8(table.size() - 1));
+    std::vector<wxUint8> header;
+    header.push_back(wxUint8(plan.GetDivisor()));
+    header.push_back(wxUint8(table.size() - 1));
     for (int shift = 0; shift < 32; shift += 8)
-        m_output.Put(wxUint8(count >> shift));
-    for (wxUint8 byte : table)
-        m_output.Put(byte);
+        header.push_back(wxUint8(count >> shift));
+    header.insert(header.end(), table.begin(), table.end());
+    return m_output.Append(header.data(), 8 * wxUint64(header.size()));
 }
 
 CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
 {
     const CodeTable codes(plan);
-    BlockInput input(m_input);
-    WorkShare share;
-    BitPacker packer(m_output.Position());
-    wxUint64 seen = 0;
-    while (input.Fill())
-    {
-        const wxUint8* p = input.Begin();
-        const wxUint8* const end = input.End();
-        seen += wxUint64(end - p);
-        // The helper codes as much of its share as its buffer surely holds,
-        // starting at the bit where the first part will end, which it works
-        // out from the code lengths; its bytes are appended once the first
-        // part is coded, and the rest of the block follows from where it
-        // stopped, so a byte it could not code is met again there.
-        const wxUint8* const begin = p;
-        const wxUint8* const middle = share.HelperFrom(p, end);
-        const wxUint8* helpedTo = middle;
-        BitPacker helped(m_helperOutput.data());
-        if (middle != end)
-        {
-            const int startBit = packer.PendingBits();
-            m_helper.Post(
-                [&codes, begin, middle, startBit, &helpedTo, end, &helped]()
-                {
-                    helped.StartAt(int((wxUint64(startBit) + codes.CountBits(begin, middle)) % 8));
-                    codes.Encode(helpedTo, end, helped, BlockOutput::kBlockSize);
-                });
-        }
-        CodecStatus status = EncodeStretch(codes, p, middle, packer);
-        if (middle != end)
-        {
-            share.Balance(m_helper);
-            m_helper.Wait();
-            if (status == CodecStatus::Complete && !AppendPacked(packer, helped))
-                status = CodecStatus::WriteError;
-            p = helpedTo;
-            if (status == CodecStatus::Complete)
-                status = EncodeStretch(codes, p, end, packer);
-        }
-        if (status != CodecStatus::Complete)
-            return status;
-        input.ConsumeTo(end);
-        m_progress.Update(m_done + seen, m_work, m_output.Written());
-    }
-    if (input.Failed() || seen != plan.GetSymbolCount())
+    // The limit stops reading an input that grew after it was counted.
+    SharedBlocks blocks(m_input, plan.GetSymbolCount());
+    const bool helping = Helping();
+    if (helping)
+        m_helper.Post([this, &codes, &blocks]()
+                      { EncodeBlocks(codes, blocks, m_helpers, ProgressReport()); });
+    EncodeBlocks(codes, blocks, m_own, m_progress);
+    if (helping)
+        m_helper.Wait();
+    const CodecStatus status = m_output.Status();
+    if (status != CodecStatus::Complete)
+        return status;
+    if (blocks.Failed() || blocks.Total() != plan.GetSymbolCount())
         return CodecStatus::ReadError;
-    packer.Finish();
-    m_output.SetPosition(packer.Position());
     return m_output.Finish() ? CodecStatus::Complete : CodecStatus::WriteError;
 }
 
-// Hands the output on once less than half a block of room is left, and
-// points the packer at what is left; false when a write failed.
-bool GolombEncoder::MakeRoom(BitPacker& packer)
+// Reads, codes and joins blocks until none are left or the work stops. Each
+// thread works on whole blocks of its own; only joining them keeps order.
+void GolombEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks, Buffers& buffers,
+                                 const ProgressReport& progress)
 {
-    m_output.SetPosition(packer.Position());
-    if (m_output.Room() < BlockOutput::kBlockSize / 2 && !m_output.Flush())
-        return false;
-    packer.SetPosition(m_output.Position());
-    return true;
-}
-
-// Codes [p, end) into the output, handing it on as it fills.
-CodecStatus GolombEncoder::EncodeStretch(const CodeTable& codes, const wxUint8*& p,
-                                         const wxUint8* end, BitPacker& packer)
-{
-    while (p != end)
+    wxUint64 number;
+    while (const size_t got = blocks.Next(buffers.block.data(), kBlockSize, number))
     {
-        if (!MakeRoom(packer))
-            return CodecStatus::WriteError;
-        // A byte not in the table means the input changed since it was
-        // counted.
-        if (!codes.Encode(p, end, packer, m_output.Room()))
-            return CodecStatus::ReadError;
+        const wxUint8* const block = buffers.block.data();
+        if (!EncodeBlock(codes, block, block + got, buffers.code, number))
+            return;
+        progress.Update(m_done + blocks.Total(), m_work, m_output.Written());
     }
-    return CodecStatus::Complete;
 }
 
-// Appends the helper's bits, `other`, which packed into m_helperOutput from
-// the bit where `packer` stands now.
-bool GolombEncoder::AppendPacked(BitPacker& packer, const BitPacker& other)
+// Codes [p, end) into `code` and joins it in its turn; false once the work
+// has stopped. Code words that outgrow the buffer go on being coded and
+// joined a bufferful at a time in turn.
+bool GolombEncoder::EncodeBlock(const CodeTable& codes, const wxUint8* p, const wxUint8* end,
+                                ByteBuffer& code, wxUint64 number)
 {
-    const wxUint8* p = m_helperOutput.data();
-    while (p != other.Position())
+    bool inTurn = false;
+    do
     {
-        if (!MakeRoom(packer))
+        BitPacker packer(code.data());
+        // Encode codes only as much as the room holds even if every code
+        // word were the longest, so it runs again on what is left.
+        const wxUint8* before;
+        do
+        {
+            before = p;
+            const size_t room = code.size() - size_t(packer.Position() - code.data());
+            if (!codes.Encode(p, end, packer, room))
+            {
+                // A byte that was not counted: the input changed.
+                m_output.Stop(CodecStatus::ReadError);
+                return false;
+            }
+        } while (p != end && p != before);
+        const wxUint64 bits = 8 * wxUint64(packer.Position() - code.data()) + packer.PendingBits();
+        packer.Finish();
+        if (!inTurn && !m_output.WaitTurn(number))
             return false;
-        const size_t part = std::min(size_t(other.Position() - p), m_output.Room() - 8);
-        packer.AppendAligned(p, part);
-        p += part;
-    }
-    packer.AppendPending(other);
+        inTurn = true;
+        if (!m_output.Append(code.data(), bits))
+        {
+            m_output.Stop(CodecStatus::WriteError);
+            return false;
+        }
+    } while (p != end);
+    m_output.PassTurn();
     return true;
 }

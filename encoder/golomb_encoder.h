@@ -1,14 +1,13 @@
 #pragma once
 
 #include "decoder/golomb_format.h"
-#include "encoder/bit_packer.h"
 #include "encoder/code_table.h"
 #include "encoder/encoding_plan.h"
-#include "io/block_output.h"
+#include "encoder/ordered_output.h"
 #include "io/byte_buffer.h"
 #include "io/helper_thread.h"
 #include "io/progress.h"
-#include "io/work_share.h"
+#include "io/shared_blocks.h"
 
 #include <wx/stream.h>
 
@@ -28,21 +27,31 @@ public:
     void SetProgress(const ProgressReport& progress) { m_progress = progress; }
 
 private:
+    // What one thread reads into and codes into.
+    struct Buffers
+    {
+        Buffers();
+        ByteBuffer block;
+        ByteBuffer code;
+    };
+
+    bool Helping() const;
     CodecStatus CountBytes(ByteCounts& counts);
-    void WriteHeader(const EncodingPlan& plan);
+    bool WriteHeader(const EncodingPlan& plan);
     CodecStatus EncodeSymbols(const EncodingPlan& plan);
-    bool MakeRoom(BitPacker& packer);
-    CodecStatus EncodeStretch(const CodeTable& codes, const wxUint8*& p, const wxUint8* end,
-                              BitPacker& packer);
-    bool AppendPacked(BitPacker& packer, const BitPacker& other);
+    void EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks, Buffers& buffers,
+                      const ProgressReport& progress);
+    bool EncodeBlock(const CodeTable& codes, const wxUint8* p, const wxUint8* end, ByteBuffer& code,
+                     wxUint64 number);
 
     wxInputStream* m_input;
-    BlockOutput m_output;
+    OrderedOutput m_output;
     ProgressReport m_progress;
     wxUint64 m_work; // twice the input length, when the stream knows it
-    wxUint64 m_done; // input bytes read so far, both passes together
-    // Where a second core is free, a helper takes a share of every input
-    // block, in both passes.
+    wxUint64 m_done; // input bytes counted in the first pass
+    // Where a second core is free, a helper reads and works on blocks of its
+    // own, in both passes.
     HelperThread m_helper;
-    ByteBuffer m_helperOutput;
+    Buffers m_own;
+    Buffers m_helpers;
 };

@@ -1,5 +1,7 @@
 #include "io/block_output.h"
 
+#include "io/stream_io.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -63,8 +65,7 @@ bool BlockOutput::Finish()
 
 void BlockOutput::Write(const wxUint8* data, size_t size)
 {
-    m_stream->Write(data, size);
-    if (m_stream->LastWrite() != size || m_stream->GetLastError() == wxSTREAM_WRITE_ERROR)
+    if (!WriteBlock(m_stream, data, size))
         m_failed = true;
 }
 

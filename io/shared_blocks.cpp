@@ -3,11 +3,11 @@
 #include "io/stream_io.h"
 
 SharedBlocks::SharedBlocks(wxInputStream* stream, wxUint64 limit)
-    : m_stream(stream), m_limit(limit), m_total(0), m_ended(false), m_failed(false)
+    : m_stream(stream), m_limit(limit), m_total(0), m_blocks(0), m_ended(false), m_failed(false)
 {
 }
 
-size_t SharedBlocks::Next(wxUint8* into, size_t size)
+size_t SharedBlocks::Next(wxUint8* into, size_t size, wxUint64& number)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_ended || m_failed || m_total > m_limit)
@@ -15,6 +15,8 @@ size_t SharedBlocks::Next(wxUint8* into, size_t size)
     const size_t got = ReadBlock(m_stream, into, size, m_failed);
     m_ended = got == 0 && !m_failed;
     m_total += got;
+    if (got != 0)
+        number = m_blocks++;
     return got;
 }
 

@@ -6,18 +6,19 @@
 #include <mutex>
 
 // Hands the blocks of a stream out to several threads, each reading into its
-// own buffer, for work that does not care in which order the blocks come:
-// every thread then reads and works on cache it owns, and no thread waits
-// for another except while one reads.
+// own buffer: every thread then reads and works on cache it owns, and no
+// thread waits for another except while one reads. Blocks are numbered in
+// stream order, for work that must put its results back in that order.
 class SharedBlocks
 {
 public:
     // Stops handing out blocks once more than `limit` bytes were read.
     SharedBlocks(wxInputStream* stream, wxUint64 limit);
 
-    // Reads the next block, up to `size` bytes, into `into`; 0 once the
-    // stream has ended or failed, or more than the limit was read.
-    size_t Next(wxUint8* into, size_t size);
+    // Reads the next block, up to `size` bytes, into `into`, and gives its
+    // number; 0 once the stream has ended or failed, or more than the limit
+    // was read.
+    size_t Next(wxUint8* into, size_t size, wxUint64& number);
 
     // Bytes read so far.
     wxUint64 Total();
@@ -28,6 +29,7 @@ private:
     std::mutex m_mutex;
     const wxUint64 m_limit;
     wxUint64 m_total;
+    wxUint64 m_blocks; // blocks handed out
     bool m_ended;
     bool m_failed;
 };

@@ -13,3 +13,10 @@ inline size_t ReadBlock(wxInputStream* stream, wxUint8* into, size_t size, bool&
     failed = got == 0 && stream->GetLastError() == wxSTREAM_READ_ERROR;
     return got;
 }
+
+// Writes `size` bytes; false unless the stream took them all.
+inline bool WriteBlock(wxOutputStream* stream, const wxUint8* data, size_t size)
+{
+    stream->Write(data, size);
+    return stream->LastWrite() == size && stream->GetLastError() != wxSTREAM_WRITE_ERROR;
+}

@@ -168,10 +168,36 @@ TEST(EncoderTest, ReadAndWriteFailuresAreReported)
         EXPECT_EQ(reader.Encode(), CodecStatus::ReadError) << "fail at " << failAt;
     }
 
-    wxMemoryInputStream source(input.data(), input.size());
-    FailingOutputStream full(1000);
-    GolombEncoder writer(&source, &full);
-    EXPECT_EQ(writer.Encode(), CodecStatus::WriteError);
+    // Writes fail in the first block, or in a later one, which either
+    // thread may have coded.
+    for (size_t capacity : {size_t(1000), size_t(700000)})
+    {
+        wxMemoryInputStream source(input.data(), input.size());
+        FailingOutputStream full(capacity);
+        GolombEncoder writer(&source, &full);
+        EXPECT_EQ(writer.Encode(), CodecStatus::WriteError) << "capacity " << capacity;
+    }
+}
+
+TEST(EncoderTest, BlocksWhoseCodeWordsOutgrowTheBufferRoundTrip)
+{
+    // Zeros make unary codes best; two blocks of bytes 1 to 20 then take
+    // 11.5 bits a byte, more than a block's code buffer holds.
+    const size_t mib = size_t(1) << 20;
+    Bytes rare;
+    for (size_t i = 0; i < mib; ++i)
+        rare.push_back(wxUint8(1 + i % 20));
+    Bytes input(4 * mib, 0);
+    input.insert(input.end(), rare.begin(), rare.end());
+    input.insert(input.end(), 3 * mib, 0);
+    input.insert(input.end(), rare.begin(), rare.end());
+    input.insert(input.end(), 4 * mib, 0);
+    Bytes encoded;
+    ASSERT_EQ(EncodeBytes(input, encoded), CodecStatus::Complete);
+    EXPECT_EQ(encoded[0], 1) << "the long code words this case exists for are not exercised";
+    Bytes decoded;
+    EXPECT_EQ(DecodeBytes(encoded, decoded), CodecStatus::Complete);
+    EXPECT_TRUE(decoded == input) << "round trip differs";
 }
 
 // Serves `first` until it is sought back to its start, then `second`: a file
@@ -212,8 +238,9 @@ private:
 
 TEST(EncoderTest, InputChangedBetweenPassesIsAReadError)
 {
-    // Skewed bytes are multiples of 37 and never 1. A 1 turns up in either
-    // half of the first and the second block, or the length changes.
+    // Skewed bytes are multiples of 37 and never 1. A 1 turns up early or
+    // late in the first and the second block, which either thread may code,
+    // or the length changes.
     const Bytes input = RandomBytes(3 << 20, true, 4);
     std::vector<Bytes> changed;
     for (size_t at : {size_t(100), size_t(700000), size_t(1300000), size_t(1950000)})
