@@ -17,10 +17,11 @@ struct BitCursor
     int count;
 };
 
-// What a cursor needs to turn code words into bytes.
-struct CodeBook
+// What a cursor needs to turn code words into bytes, with a table of either
+// width.
+template <class Table> struct CodeBook
 {
-    const CodeWordTable& table;
+    const Table& table;
     const wxUint8* bytes; // the symbol table, 256 entries, zero past its end
     wxUint32 divisor;
     int width;
@@ -30,16 +31,16 @@ struct CodeBook
 // counted: the careful reader must take it.
 const wxUint32 kLongCodeWord = ~wxUint32(0);
 
-// Table steps per round: each takes at most kLookupBits of the 56 or more
-// bits counted after a refill.
-const int kStepsPerRound = 56 / CodeWordTable::kLookupBits;
+// Table steps per round: each takes at most the wider window's bits of the 56
+// or more bits counted after a refill.
+const int kStepsPerRound = 56 / WideTable::kLookupBits;
 
 // The fast loop runs only while a round cannot overrun the input buffer
 // (one 8-byte load), the output room or the announced count: a round writes
 // at most kStepsPerRound * kMaxSymbols bytes, and one long code word may
 // follow the loop.
 const size_t kInputMargin = 8;
-const wxUint32 kOutputMargin = kStepsPerRound * CodeWordTable::kMaxSymbols + 2;
+const wxUint32 kOutputMargin = kStepsPerRound * CodeWordEntry::kMaxSymbols + 2;
 
 inline int CountLeadingOnes(wxUint64 bits)
 {
@@ -67,7 +68,8 @@ inline wxInt64 BitPosition(const BitCursor& cursor, const wxUint8* base)
 
 // Decodes the next code word on its own; false, having taken nothing, when
 // it has more bits than are counted.
-inline bool DecodeAlone(BitCursor& cursor, const CodeBook& code, wxUint8*& out)
+template <class Table>
+inline bool DecodeAlone(BitCursor& cursor, const CodeBook<Table>& code, wxUint8*& out)
 {
     const int ones = CountLeadingOnes(cursor.bits);
     const int length = ones + 1 + code.width;
@@ -86,7 +88,8 @@ inline bool DecodeAlone(BitCursor& cursor, const CodeBook& code, wxUint8*& out)
 // quotient goes on, while `in` stays at or before `inLast`. False, having
 // taken nothing, when the word runs past there: the careful reader takes it.
 // The quotient wraps modulo 2^32, as the index does.
-inline bool DecodeLong(BitCursor& cursor, const CodeBook& code, const wxUint8* inLast,
+template <class Table>
+inline bool DecodeLong(BitCursor& cursor, const CodeBook<Table>& code, const wxUint8* inLast,
                        wxUint8*& out)
 {
     BitCursor at = cursor;
@@ -124,7 +127,8 @@ inline bool DecodeLong(BitCursor& cursor, const CodeBook& code, const wxUint8* i
 // Decodes one round after a refill and returns the symbols written to `out`
 // (which needs kStepsPerRound * kMaxSymbols writable bytes), or
 // kLongCodeWord, having taken nothing, when the next code word is too long.
-inline wxUint32 DecodeRound(BitCursor& cursor, const CodeBook& code, wxUint8*& out)
+template <class Table>
+inline wxUint32 DecodeRound(BitCursor& cursor, const CodeBook<Table>& code, wxUint8*& out)
 {
     Refill(cursor);
     if (code.table.Lookup(cursor.bits).symbols == 0)
@@ -134,8 +138,8 @@ inline wxUint32 DecodeRound(BitCursor& cursor, const CodeBook& code, wxUint8*& o
     wxUint32 symbols = 0;
     for (int step = 0; step < kStepsPerRound; ++step)
     {
-        const CodeWordTable::Entry& entry = code.table.Lookup(cursor.bits);
-        std::memcpy(out, entry.bytes, CodeWordTable::kMaxSymbols);
+        const CodeWordEntry& entry = code.table.Lookup(cursor.bits);
+        std::memcpy(out, entry.bytes, CodeWordEntry::kMaxSymbols);
         out += entry.symbols;
         symbols += entry.symbols;
         cursor.bits <<= entry.bits;

@@ -30,9 +30,9 @@ const size_t kMinSegment = 4096;
 const wxInt64 kNoStop = std::numeric_limits<wxInt64>::max();
 
 // What every cursor of one run shares.
-struct RunInput
+template <class Table> struct RunInput
 {
-    CodeBook code;
+    CodeBook<Table> code;
     const wxUint8* base;   // bit positions count from here
     const wxUint8* inLast; // a cursor may refill while it stands at or before here
     // Input bytes per symbol so far, to place guesses where their output
@@ -54,7 +54,8 @@ struct Guess
 
 // Starts `guess` at `start` with `room` bytes of `buffer` for its output and
 // records its first boundaries; false when it cannot.
-bool StartGuess(Guess& guess, const wxUint8* start, wxInt64 stop, const RunInput& run,
+template <class Table>
+bool StartGuess(Guess& guess, const wxUint8* start, wxInt64 stop, const RunInput<Table>& run,
                 wxUint8* buffer, size_t room)
 {
     guess.cursor = BitCursor{start, 0, 0};
@@ -79,7 +80,7 @@ bool StartGuess(Guess& guess, const wxUint8* start, wxInt64 stop, const RunInput
 
 // The input whose symbols will likely fit `room` bytes of output, judged by
 // the symbols so far and leaving some room for denser stretches.
-size_t InputFitting(size_t room, const RunInput& run)
+template <class Table> size_t InputFitting(size_t room, const RunInput<Table>& run)
 {
     return size_t(double(room) * run.bytesPerSymbol * 0.85);
 }
@@ -87,8 +88,9 @@ size_t InputFitting(size_t room, const RunInput& run)
 // Spreads up to kGuesses guesses evenly between `main` and `limit`, each no
 // further than the output room can likely take: every cursor's output must
 // fit its share of `room`. Returns how many started, in stream order.
-int StartGuesses(Guess* guesses, const BitCursor& main, const RunInput& run, const wxUint8* limit,
-                 size_t room, ByteBuffer& buffer)
+template <class Table>
+int StartGuesses(Guess* guesses, const BitCursor& main, const RunInput<Table>& run,
+                 const wxUint8* limit, size_t room, ByteBuffer& buffer)
 {
     if (main.in >= limit)
         return 0;
@@ -115,7 +117,8 @@ int StartGuesses(Guess* guesses, const BitCursor& main, const RunInput& run, con
 // One round with its checks done: a code word too long for a round is
 // decoded on its own, refilling as it goes. Returns the symbols written, or
 // kLongCodeWord, having taken nothing, when that word runs past `inLast`.
-wxUint32 CheckedRound(BitCursor& cursor, const RunInput& run, wxUint8*& out)
+template <class Table>
+wxUint32 CheckedRound(BitCursor& cursor, const RunInput<Table>& run, wxUint8*& out)
 {
     const wxUint32 symbols = DecodeRound(cursor, run.code, out);
     if (symbols != kLongCodeWord)
@@ -125,7 +128,7 @@ wxUint32 CheckedRound(BitCursor& cursor, const RunInput& run, wxUint8*& out)
 
 // One round of a guess, while it has input and room and has not reached
 // where the next guess starts.
-void AdvanceGuess(Guess& guess, const RunInput& run)
+template <class Table> void AdvanceGuess(Guess& guess, const RunInput<Table>& run)
 {
     if (!guess.running)
         return;
@@ -151,7 +154,7 @@ bool CanRound(const Span& span, const wxUint8* inLast)
            span.left >= kOutputMargin && !span.longCodeWord;
 }
 
-void Round(Span& span, const RunInput& run)
+template <class Table> void Round(Span& span, const RunInput<Table>& run)
 {
     const wxUint32 symbols = CheckedRound(span.cursor, run, span.out);
     if (symbols == kLongCodeWord)
@@ -204,10 +207,11 @@ void TakeOver(Span& span, const Guess& guess)
 // in registers: stores through an output pointer could alias anything in
 // memory. It stops after a round in which a cursor met a code word too long
 // for it, which the checked rounds then take.
-template <int N>
-void RunLanes(BitCursor* const* cursors, wxUint8** const* outs, const CodeBook& book, size_t rounds)
+template <int N, class Table>
+void RunLanes(BitCursor* const* cursors, wxUint8** const* outs, const CodeBook<Table>& book,
+              size_t rounds)
 {
-    const CodeBook code = book;
+    const CodeBook<Table> code = book;
     BitCursor cursor[N];
     wxUint8* out[N];
     for (int i = 0; i < N; ++i)
@@ -235,7 +239,7 @@ void RunLanes(BitCursor* const* cursors, wxUint8** const* outs, const CodeBook& 
 // bytes.
 const size_t kRoundInput = 7;
 const wxInt64 kRoundBits = 63;
-const size_t kRoundOutput = kStepsPerRound * CodeWordTable::kMaxSymbols;
+const size_t kRoundOutput = kStepsPerRound * CodeWordEntry::kMaxSymbols;
 // Fewer rounds than this are left to the checked loop.
 const size_t kMinBurst = 4;
 
@@ -250,7 +254,8 @@ size_t RoundsWithin(Position position, Position last, Step step)
 // Runs the span and its running guesses without a check between rounds, for
 // as many rounds as none of them can run out of input, room or count and
 // the span cannot pass `until`.
-void Burst(Span& span, Guess* guesses, int count, const RunInput& run, wxInt64 until)
+template <class Table>
+void Burst(Span& span, Guess* guesses, int count, const RunInput<Table>& run, wxInt64 until)
 {
     // Positions may be negative at the start of a buffer and `until` may be
     // kNoStop: their difference is taken unsigned, once `until` is ahead.
@@ -290,7 +295,8 @@ void Burst(Span& span, Guess* guesses, int count, const RunInput& run, wxInt64 u
 // Decodes `span` with guesses beside it, placed before `limit`, until input,
 // room or count run short, a long code word comes, or the span reaches
 // `stop`.
-void DecodeSpan(Span& result, const RunInput& run, const wxUint8* limit, wxInt64 stop,
+template <class Table>
+void DecodeSpan(Span& result, const RunInput<Table>& run, const wxUint8* limit, wxInt64 stop,
                 ByteBuffer& buffer)
 {
     // A local copy: stores through its output pointer cannot alias it, so it
@@ -331,7 +337,7 @@ void DecodeSpan(Span& result, const RunInput& run, const wxUint8* limit, wxInt64
 
 // Rounds of the span, which has reached the helper's guess, until the two
 // meet or miss; true when they met.
-bool JoinGuess(Span& span, Guess& guess, const RunInput& run)
+template <class Table> bool JoinGuess(Span& span, Guess& guess, const RunInput<Table>& run)
 {
     for (;;)
     {
@@ -360,8 +366,14 @@ void AimAt(Span& span, BlockOutput& output)
 // would keep them out of registers.
 bool GolombDecoder::DecodeRun(wxUint32& remaining)
 {
-    const RunInput run = {CodeBook{m_codeWords, m_bytes, m_divisor, m_remainderBits},
-                          m_input.Begin(), m_input.End() - kInputMargin, m_bytesPerSymbol};
+    return m_wideWindow ? DecodeRunWith(m_wideTable, remaining)
+                        : DecodeRunWith(m_narrowTable, remaining);
+}
+
+template <class Table> bool GolombDecoder::DecodeRunWith(const Table& table, wxUint32& remaining)
+{
+    const RunInput<Table> run = {CodeBook<Table>{table, m_bytes, m_divisor, m_remainderBits},
+                                 m_input.Begin(), m_input.End() - kInputMargin, m_bytesPerSymbol};
     Span span = {BitCursor{run.base, m_bitBuffer, m_bitCount}, nullptr, nullptr, remaining, false};
     AimAt(span, m_output);
     bool writing = true;

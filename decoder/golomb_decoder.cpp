@@ -3,10 +3,18 @@
 #include <cstring>
 
 #include "decoder/bit_cursor.h"
+#include "decoder/window_choice.h"
+
+namespace
+{
+// Streams of fewer symbols keep the narrow table.
+const wxUint32 kWideWindowSymbols = 4 << 20;
+} // namespace
 
 GolombDecoder::GolombDecoder(wxInputStream* input, wxOutputStream* output)
     : m_input(input), m_output(output), m_divisor(0), m_remainderBits(0), m_tableSize(0),
-      m_symbolCount(0), m_bitBuffer(0), m_bitCount(0), m_endOfInput(false), m_bytesPerSymbol(0),
+      m_symbolCount(0), m_bitBuffer(0), m_bitCount(0), m_endOfInput(false),
+      m_window(Window::Sampled), m_wideWindow(false), m_bytesPerSymbol(0),
       m_ahead(BlockOutput::kBlockSize), m_helperOutput(BlockOutput::kBlockSize),
       m_helperAhead(BlockOutput::kBlockSize), m_progress()
 {
@@ -155,9 +163,27 @@ bool GolombDecoder::DecodeValue(wxUint32& index)
     return true;
 }
 
+// Building and judging the wide table takes about as long as decoding a few
+// hundred thousand symbols, so only long streams try it.
+bool GolombDecoder::ChooseWideWindow()
+{
+    if (m_window == Window::Narrow)
+        return false;
+    if (m_window == Window::Sampled &&
+        (m_symbolCount < kWideWindowSymbols || m_input.Available() < kInputMargin))
+        return false;
+    m_wideTable.Build(m_divisor, m_remainderBits, m_bytes);
+    if (m_window == Window::Wide)
+        return true;
+    return WideWindowPays(m_narrowTable, m_wideTable, m_remainderBits,
+                          BitCursor{m_input.Begin(), m_bitBuffer, m_bitCount},
+                          m_input.End() - kInputMargin);
+}
+
 CodecStatus GolombDecoder::DecodeSymbols()
 {
-    m_codeWords.Build(m_divisor, m_remainderBits, m_bytes);
+    m_narrowTable.Build(m_divisor, m_remainderBits, m_bytes);
+    m_wideWindow = ChooseWideWindow();
     // Until a run has measured it, assume the shortest code words.
     m_bytesPerSymbol = (1 + m_remainderBits) / 8.0;
     wxUint32 remaining = m_symbolCount;

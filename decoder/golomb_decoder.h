@@ -27,6 +27,17 @@ public:
     // code words were complete in the input, and is flushed to the stream.
     CodecStatus Decode();
 
+    // Which lookup table the fast loop uses: chosen from a sample of the
+    // stream when it is long (the default), or always one width, so that
+    // tests can hold both to the same results.
+    enum class Window
+    {
+        Sampled,
+        Narrow,
+        Wide
+    };
+    void SetWindow(Window window) { m_window = window; }
+
     // Reports symbols written against the symbol count, once per block.
     void SetProgress(const ProgressReport& progress) { m_progress = progress; }
 
@@ -46,7 +57,9 @@ private:
     bool ReadRemainder(wxUint32& remainder);
     bool DecodeValue(wxUint32& index);
     CodecStatus DecodeSymbols();
+    bool ChooseWideWindow();
     bool DecodeRun(wxUint32& remaining);
+    template <class Table> bool DecodeRunWith(const Table& table, wxUint32& remaining);
 
     wxUint8 Lookup(wxUint32 index) const { return index < MAX_TABLE_SIZE ? m_bytes[index] : 0; }
 
@@ -68,7 +81,10 @@ private:
     // The table as a flat array, zero past its end, for lookups that neither
     // hash nor grow anything.
     wxUint8 m_bytes[MAX_TABLE_SIZE];
-    CodeWordTable m_codeWords;
+    NarrowTable m_narrowTable;
+    WideTable m_wideTable;
+    Window m_window;
+    bool m_wideWindow; // the fast loop uses m_wideTable
     // Input bytes per symbol in the last run, to share out the next.
     double m_bytesPerSymbol;
     // Output of the guesses of DecodeRun, until it is known to be right.

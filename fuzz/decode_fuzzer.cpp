@@ -8,7 +8,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const Bytes file(data, data + size);
     Bytes output;
-    const CodecStatus status = DecodeBytes(file, output);
+    // Both lookup windows, one for odd sizes and one for even.
+    const CodecStatus status = DecodeBytes(
+        file, output, size % 2 ? GolombDecoder::Window::Wide : GolombDecoder::Window::Narrow);
     const ReferenceResult expected = ReferenceDecode(file);
     if (output != expected.output)
         std::abort();

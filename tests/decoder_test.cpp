@@ -179,9 +179,14 @@ TEST(DecoderTest, ManyBlocksMatchTheReference)
     const Bytes files[] = {ManyCodeWords(6, 3, 1500000, 5), ManyCodeWords(1, 0, 12000000, 2)};
     for (const Bytes& file : files)
     {
-        Bytes output;
-        EXPECT_EQ(DecodeBytes(file, output), kComplete);
-        EXPECT_TRUE(output == ReferenceDecode(file).output);
+        const Bytes expected = ReferenceDecode(file).output;
+        for (GolombDecoder::Window window :
+             {GolombDecoder::Window::Narrow, GolombDecoder::Window::Wide})
+        {
+            Bytes output;
+            EXPECT_EQ(DecodeBytes(file, output, window), kComplete);
+            EXPECT_TRUE(output == expected) << "window " << int(window);
+        }
     }
 }
 

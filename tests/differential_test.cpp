@@ -75,12 +75,17 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
     {
         const Bytes file = RandomFile(random);
         const ReferenceResult expected = ReferenceDecode(file);
-        Bytes output;
-        const CodecStatus status = DecodeBytes(file, output);
-        ASSERT_EQ(status, expected.complete ? CodecStatus::Complete : CodecStatus::Truncated)
-            << "file " << i;
-        ASSERT_TRUE(output == expected.output) << "file " << i << ": " << output.size()
-                                               << " bytes, expected " << expected.output.size();
+        for (GolombDecoder::Window window :
+             {GolombDecoder::Window::Narrow, GolombDecoder::Window::Wide})
+        {
+            Bytes output;
+            const CodecStatus status = DecodeBytes(file, output, window);
+            ASSERT_EQ(status, expected.complete ? CodecStatus::Complete : CodecStatus::Truncated)
+                << "file " << i << ", window " << int(window);
+            ASSERT_TRUE(output == expected.output)
+                << "file " << i << ", window " << int(window) << ": " << output.size()
+                << " bytes, expected " << expected.output.size();
+        }
     }
 }
 } // namespace

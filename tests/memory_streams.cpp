@@ -52,19 +52,20 @@ Bytes Contents(const wxMemoryOutputStream& sink)
 }
 } // namespace
 
-CodecStatus DecodeStream(wxInputStream& input, Bytes& output)
+CodecStatus DecodeStream(wxInputStream& input, Bytes& output, GolombDecoder::Window window)
 {
     wxMemoryOutputStream sink;
     GolombDecoder decoder(&input, &sink);
+    decoder.SetWindow(window);
     const CodecStatus status = decoder.Decode();
     output = Contents(sink);
     return status;
 }
 
-CodecStatus DecodeBytes(const Bytes& file, Bytes& output)
+CodecStatus DecodeBytes(const Bytes& file, Bytes& output, GolombDecoder::Window window)
 {
     wxMemoryInputStream input(file.data(), file.size());
-    return DecodeStream(input, output);
+    return DecodeStream(input, output, window);
 }
 
 CodecStatus EncodeBytes(const Bytes& input, Bytes& output)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decoder/golomb_decoder.h"
 #include "decoder/golomb_format.h"
 #include "tests/reference_decoder.h"
 
@@ -36,9 +37,12 @@ private:
     size_t m_capacity;
 };
 
-// Decodes `file` from memory into `output`.
-CodecStatus DecodeBytes(const Bytes& file, Bytes& output);
-CodecStatus DecodeStream(wxInputStream& input, Bytes& output);
+// Decodes `file` from memory into `output`, with the fast loop's lookup
+// window chosen as `window` says.
+CodecStatus DecodeBytes(const Bytes& file, Bytes& output,
+                        GolombDecoder::Window window = GolombDecoder::Window::Sampled);
+CodecStatus DecodeStream(wxInputStream& input, Bytes& output,
+                         GolombDecoder::Window window = GolombDecoder::Window::Sampled);
 
 // Encodes `input` from memory into `output`.
 CodecStatus EncodeBytes(const Bytes& input, Bytes& output);

@@ -1,0 +1,82 @@
+#include "decoder/window_choice.h"
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <numeric>
+#include <vector>
+
+namespace
+{
+// Lookups in a sample, and the fewest worth judging by.
+const wxUint32 kSampleLookups = 16384;
+const wxUint32 kMinSample = 4096;
+// Table entries per 64-byte cache line, and the lines of a 32 KiB cache.
+const size_t kEntriesPerLine = 64 / sizeof(CodeWordEntry);
+const size_t kCachedLines = 32 * 1024 / 64;
+
+struct Sample
+{
+    wxUint32 lookups;
+    wxUint32 symbols;
+    wxInt64 endBit;
+};
+
+// Steps `table` along the stream for up to `lookups` lookups, or until
+// `endBit`, as the fast loop does: a code word longer than the window takes
+// a step of its own, and one longer than a refill ends the walk. Counts the
+// lookups that land in each cache line of the table in `lines`, when given.
+template <class Table>
+Sample Walk(const Table& table, int width, BitCursor cursor, const wxUint8* inLast,
+            wxUint32 lookups, wxInt64 endBit, std::vector<wxUint32>* lines)
+{
+    const wxUint8* const base = cursor.in;
+    Sample sample = {0, 0, 0};
+    while (sample.lookups < lookups && cursor.in <= inLast && BitPosition(cursor, base) < endBit)
+    {
+        Refill(cursor);
+        const CodeWordEntry& entry = table.Lookup(cursor.bits);
+        int bits = entry.bits;
+        if (entry.symbols == 0)
+        {
+            bits = CountLeadingOnes(cursor.bits) + 1 + width;
+            if (bits > cursor.count)
+                break;
+        }
+        if (lines)
+            ++(*lines)[(cursor.bits >> (64 - Table::kLookupBits)) / kEntriesPerLine];
+        ++sample.lookups;
+        sample.symbols += std::max<wxUint32>(entry.symbols, 1);
+        cursor.bits <<= bits;
+        cursor.count -= bits;
+    }
+    sample.endBit = BitPosition(cursor, base);
+    return sample;
+}
+} // namespace
+
+bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
+                    const BitCursor& start, const wxUint8* inLast)
+{
+    std::vector<wxUint32> lines(WideTable::kEntries / kEntriesPerLine);
+    const Sample wideSample = Walk(wide, width, start, inLast, kSampleLookups,
+                                   std::numeric_limits<wxInt64>::max(), &lines);
+    if (wideSample.lookups < kMinSample)
+        return false;
+    const Sample narrowSample =
+        Walk(narrow, width, start, inLast, std::numeric_limits<wxUint32>::max(), wideSample.endBit,
+             nullptr);
+    if (narrowSample.lookups == 0)
+        return true;
+    // Each lookup is a step in a chain of dependent loads, so the wide table
+    // pays where it takes clearly fewer steps and the steps stay in the
+    // first-level cache: a stream that a Golomb code fits well looks random
+    // and spreads its lookups over the whole table, which then misses on
+    // nearly every step.
+    const double perWide = double(wideSample.symbols) / wideSample.lookups;
+    const double perNarrow = double(narrowSample.symbols) / narrowSample.lookups;
+    std::nth_element(lines.begin(), lines.begin() + kCachedLines, lines.end(),
+                     std::greater<wxUint32>());
+    const wxUint64 hot = std::accumulate(lines.begin(), lines.begin() + kCachedLines, wxUint64(0));
+    return perWide >= 1.1 * perNarrow && double(hot) >= 0.85 * wideSample.lookups;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "decoder/bit_cursor.h"
+#include "decoder/code_word_table.h"
+
+// Whether the wide table will decode the stream at `start`, whose
+// remainders take `width` bits, faster than the narrow one, judged by
+// stepping both along its first code words (up to `inLast`, where a cursor
+// may still refill).
+bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
+                    const BitCursor& start, const wxUint8* inLast);
