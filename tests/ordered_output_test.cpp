@@ -1,0 +1,45 @@
+#include "encoder/ordered_output.h"
+#include "tests/memory_streams.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/mstream.h>
+
+#include <random>
+
+namespace
+{
+TEST(OrderedOutputTest, JoinsChunksOfAnyBitLengthInOrder)
+{
+    // Chunks of every small length, so that the join meets every shift and
+    // every length of a chunk's first and last bytes, and now and then a
+    // long one.
+    std::mt19937 random(17);
+    wxMemoryOutputStream sink;
+    OrderedOutput output(&sink);
+    std::vector<bool> expected;
+    for (int chunk = 0; chunk < 400; ++chunk)
+    {
+        const size_t bits = chunk % 40 == 0 ? random() % 100000 : random() % 90;
+        Bytes data((bits + 7) / 8);
+        for (size_t i = 0; i < bits; ++i)
+        {
+            const bool bit = random() & 1;
+            expected.push_back(bit);
+            if (bit)
+                data[i / 8] |= wxUint8(0x80 >> (i % 8));
+        }
+        ASSERT_TRUE(output.Append(data.data(), bits));
+    }
+    ASSERT_TRUE(output.Finish());
+
+    Bytes packed((expected.size() + 7) / 8);
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (expected[i])
+            packed[i / 8] |= wxUint8(0x80 >> (i % 8));
+    Bytes written(sink.GetLength());
+    sink.CopyTo(written.data(), written.size());
+    EXPECT_EQ(output.Written(), packed.size());
+    EXPECT_TRUE(written == packed);
+}
+} // namespace
