@@ -66,13 +66,13 @@ bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
     const Sample narrowSample =
         Walk(narrow, width, start, inLast, std::numeric_limits<wxUint32>::max(), wideSample.endBit,
              nullptr);
-    if (narrowSample.lookups == 0)
-        return true;
     // Each lookup is a step in a chain of dependent loads, so the wide table
     // pays where it takes clearly fewer steps and the steps stay in the
     // first-level cache: a stream that a Golomb code fits well looks random
     // and spreads its lookups over the whole table, which then misses on
     // nearly every step.
+    // The narrow walk covers the same code words, a few bits less at most,
+    // with lookups of fewer bits: it has made thousands of lookups too.
     const double perWide = double(wideSample.symbols) / wideSample.lookups;
     const double perNarrow = double(narrowSample.symbols) / narrowSample.lookups;
     std::nth_element(lines.begin(), lines.begin() + kCachedLines, lines.end(),
