@@ -66,6 +66,17 @@ inline wxInt64 BitPosition(const BitCursor& cursor, const wxUint8* base)
     return wxInt64(cursor.in - base) * 8 - cursor.count;
 }
 
+// A cursor at bit `position` from `base`, refilled; it loads 8 bytes at the
+// position's byte.
+inline BitCursor CursorAt(const wxUint8* base, wxInt64 position)
+{
+    BitCursor cursor = {base + position / 8, 0, 0};
+    Refill(cursor);
+    cursor.bits <<= position % 8;
+    cursor.count -= int(position % 8);
+    return cursor;
+}
+
 // Decodes the next code word on its own; false, having taken nothing, when
 // it has more bits than are counted.
 template <class Table>

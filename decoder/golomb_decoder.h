@@ -2,12 +2,11 @@
 
 #include "decoder/code_word_table.h"
 #include "decoder/golomb_format.h"
-#include "io/block_input.h"
-#include "io/block_output.h"
 #include "io/byte_buffer.h"
 #include "io/helper_thread.h"
 #include "io/progress.h"
-#include "io/work_share.h"
+#include "io/shared_blocks.h"
+#include "io/turns.h"
 
 #include <wx/hashmap.h>
 #include <wx/stream.h>
@@ -15,9 +14,21 @@
 // The symbol table as the file states it: symbol index to output byte.
 WX_DECLARE_HASH_MAP(wxUint32, wxUint8, wxIntegerHash, wxIntegerEqual, SymbolTable);
 
+struct ExactReader;
+template <class Table> struct RunInput;
+struct Guess;
+
 // Restores one compressed stream: reads the header, the symbol table and the
 // code stream from the input and writes one byte per code word to the output.
 // It never opens, names or closes a file; the caller owns both streams.
+//
+// Where a second core is free, two threads decode: each reads whole blocks
+// of the input into buffers of its own and decodes a block as a guess from
+// its first byte, not knowing yet where the code words before it end. In
+// block order each then learns the exact position from the block before,
+// decodes exactly until it lands on a boundary its guess decoded from, keeps
+// the guess's output from there and writes it. Only that join, and the rare
+// block whose guess never falls into step, is done one thread at a time.
 class GolombDecoder
 {
 public:
@@ -44,6 +55,35 @@ public:
     const SymbolTable& GetSymbols() const { return m_symbols; }
 
 private:
+    // What one thread keeps for the blocks it decodes.
+    struct Buffers
+    {
+        Buffers();
+        // Room for the carry, a block, then slack for 8-byte loads at its end.
+        wxUint8* Block() { return input.data() + kCarryRoom; }
+        // The next block's size: what will likely fit the guess's output.
+        size_t NextBlockSize() const;
+
+        ByteBuffer input;
+        ByteBuffer output; // room for the join's own code words, then the guess's
+        ByteBuffer ahead;  // output of the guesses inside a span
+        double bytesPerSymbol;
+    };
+
+    // The last bytes of a block whose last code word did not end in it: they
+    // go in front of the next block, where the exact reader goes on. At most
+    // two bytes: the code word's ones are counted, and only its zero-bit and
+    // part of its remainder can be left over.
+    struct Carry
+    {
+        wxUint8 bytes[8];
+        int size;
+        int bit; // where the reader stands in the first byte
+        wxUint32 pendingOnes;
+    };
+    static const size_t kCarryRoom = 16;
+    static const size_t kBlockSize = 1024 * 1024;
+
     bool ReadHeader();
     bool ReadDivisor();
     bool ReadTableSize();
@@ -51,32 +91,36 @@ private:
     bool ReadSymbolTable();
     bool ReadHeaderByte(wxUint8& byte);
 
-    void RefillBits();
-    void ConsumeBits(int count);
-    bool ReadUnary(wxUint32& quotient);
-    bool ReadRemainder(wxUint32& remainder);
-    bool DecodeValue(wxUint32& index);
     CodecStatus DecodeSymbols();
     bool ChooseWideWindow();
-    bool DecodeRun(wxUint32& remaining);
-    template <class Table> bool DecodeRunWith(const Table& table, wxUint32& remaining);
+    template <class Table> CodecStatus DecodeAll(const Table& table);
+    template <class Table> void DecodeBlocks(const Table& table, Buffers& own);
+    template <class Table>
+    bool DecodeBlock(const Table& table, Buffers& own, wxUint8* start, wxUint8* end,
+                     wxUint64 number);
+    template <class Table>
+    bool JoinBlock(const RunInput<Table>& run, Buffers& own, wxUint8* start, wxUint8* end,
+                   Guess* guess);
+    template <class Table>
+    bool DecodeRest(const RunInput<Table>& run, Buffers& own, ExactReader& reader);
+    bool Emit(const wxUint8* data, size_t size);
+    bool KeepCarry(const ExactReader& reader);
 
     wxUint8 Lookup(wxUint32 index) const { return index < MAX_TABLE_SIZE ? m_bytes[index] : 0; }
 
-    BlockInput m_input;
-    BlockOutput m_output;
+    wxOutputStream* m_output;
+    SharedBlocks m_blocks;
     wxUint32 m_divisor;
     wxInt32 m_remainderBits;
     SymbolTable m_symbols;
     wxInt32 m_tableSize;
     wxUint32 m_symbolCount;
 
-    // Bit reader. The next bit is bit 63 of m_bitBuffer; m_bitCount (at most
-    // 63) bits are counted. The bits below them are either zero or the true
-    // bits that follow in the stream, never anything else.
-    wxUint64 m_bitBuffer;
-    int m_bitCount;
-    bool m_endOfInput;
+    // The header is read from the first blocks; the code stream starts at
+    // m_headerAt, in block m_firstBlock.
+    wxUint8* m_headerAt;
+    wxUint8* m_headerEnd;
+    wxUint64 m_firstBlock;
 
     // The table as a flat array, zero past its end, for lookups that neither
     // hash nor grow anything.
@@ -85,13 +129,15 @@ private:
     WideTable m_wideTable;
     Window m_window;
     bool m_wideWindow; // the fast loop uses m_wideTable
-    // Input bytes per symbol in the last run, to share out the next.
-    double m_bytesPerSymbol;
-    // Output of the guesses of DecodeRun, until it is known to be right.
-    ByteBuffer m_ahead;
-    ByteBuffer m_helperOutput;
-    ByteBuffer m_helperAhead;
+
+    Buffers m_own;
+    Buffers m_helpers;
     HelperThread m_helper;
-    WorkShare m_helperShare;
+    Turns m_turns;
     ProgressReport m_progress;
+
+    // Touched only in turn.
+    wxUint32 m_remaining;
+    Carry m_carry;
+    wxUint64 m_written;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/codec_status.h"
+
 #include <wx/defs.h>
 
 // A compressed file is a six-byte header, a table of 1 to 256 byte values and
@@ -22,13 +24,3 @@ enum
 // The width of every remainder: 0 for M = 0 and M = 1, otherwise the smallest
 // w with 2^w >= M.
 wxInt32 RemainderBits(wxUint32 divisor);
-
-// How a run of either codec ended.
-enum class CodecStatus
-{
-    Complete,   // every announced symbol was produced
-    Truncated,  // the input ended before the data it announced
-    ReadError,  // reading the input failed
-    WriteError, // writing the output failed
-    TooLarge    // the input holds more bytes than the header can count
-};

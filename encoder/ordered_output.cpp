@@ -34,17 +34,8 @@ wxUint8 ShiftRight(wxUint8* data, size_t size, int shift, wxUint8 in)
 } // namespace
 
 OrderedOutput::OrderedOutput(wxOutputStream* stream)
-    : m_stream(stream), m_turn(0), m_status(CodecStatus::Complete), m_pending(0), m_pendingCount(0),
-      m_written(0)
+    : m_stream(stream), m_pending(0), m_pendingCount(0), m_written(0)
 {
-}
-
-bool OrderedOutput::WaitTurn(wxUint64 block)
-{
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_turnChanged.wait(lock, [this, block]
-                       { return m_turn == block || m_status != CodecStatus::Complete; });
-    return m_status == CodecStatus::Complete;
 }
 
 bool OrderedOutput::Append(wxUint8* data, wxUint64 bits)
@@ -62,31 +53,6 @@ bool OrderedOutput::Append(wxUint8* data, wxUint64 bits)
         return false;
     m_written += whole;
     return true;
-}
-
-void OrderedOutput::PassTurn()
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        ++m_turn;
-    }
-    m_turnChanged.notify_all();
-}
-
-void OrderedOutput::Stop(CodecStatus status)
-{
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_status == CodecStatus::Complete)
-            m_status = status;
-    }
-    m_turnChanged.notify_all();
-}
-
-CodecStatus OrderedOutput::Status()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_status;
 }
 
 bool OrderedOutput::Finish()

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "decoder/golomb_format.h"
+#include "io/turns.h"
 
 #include <wx/defs.h>
 #include <wx/stream.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 // Joins the code bits of numbered blocks onto a stream in block order,
 // whichever thread coded them. Every thread codes a block from bit 0 of its
@@ -21,18 +19,18 @@ public:
 
     // Waits until every block before `block` is joined; false once the
     // work has stopped.
-    bool WaitTurn(wxUint64 block);
+    bool WaitTurn(wxUint64 block) { return m_turns.WaitTurn(block); }
     // Appends `bits` bits from the start of `data`, where the bits past them
     // in the last byte are zero; only in turn, or before any block. It
     // shifts `data` in place. False when the stream failed.
     bool Append(wxUint8* data, wxUint64 bits);
     // Ends the turn of the block joined last.
-    void PassTurn();
+    void PassTurn() { m_turns.PassTurn(); }
     // Stops the work with `status`, unless it has stopped already, and
     // wakes every thread waiting for its turn.
-    void Stop(CodecStatus status);
+    void Stop(CodecStatus status) { m_turns.Stop(status); }
     // Complete, or why the work stopped first.
-    CodecStatus Status();
+    CodecStatus Status() { return m_turns.Status(); }
     // Writes the last bits, padded with zero bits to a whole byte, once
     // every block is joined.
     bool Finish();
@@ -41,10 +39,7 @@ public:
 
 private:
     wxOutputStream* m_stream;
-    std::mutex m_mutex;
-    std::condition_variable m_turnChanged;
-    wxUint64 m_turn; // the block whose bits come next
-    CodecStatus m_status;
+    Turns m_turns;
     // Bits not written yet, fewer than 8, at the top of m_pending; only
     // touched in turn.
     wxUint8 m_pending;

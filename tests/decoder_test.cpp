@@ -190,6 +190,48 @@ TEST(DecoderTest, ManyBlocksMatchTheReference)
     }
 }
 
+// A 9-bit code word, then bytes 0x15: 8-bit code words (index 42) that all
+// start one bit past a byte boundary. A decoder guessing from the start of
+// a block reads other 8-bit code words (index 21) and never falls into step.
+Bytes NeverInStep(size_t fillBytes)
+{
+    Bytes file = Concat(Header(128, 255, wxUint32(1 + fillBytes)), CountingTable(0, 256));
+    file.push_back(0x80);
+    file.insert(file.end(), fillBytes, 0x15);
+    file.push_back(0);
+    return file;
+}
+
+Bytes WithCount(Bytes file, wxUint32 count)
+{
+    for (int i = 0; i < 4; ++i)
+        file[2 + i] = wxUint8(count >> (8 * i));
+    return file;
+}
+
+TEST(DecoderTest, BlocksJoinWhereverTheirBoundariesFall)
+{
+    // Long code words with wide remainders, so that blocks end anywhere in
+    // one; streams cut short or counted short so that the run ends in a
+    // later block; and a stream whose blocks must all be decoded exactly.
+    const Bytes wide = ManyCodeWords(200, 8, 2500000, 4);
+    const Bytes apart = NeverInStep(3 << 20);
+    const Bytes cases[] = {wide,
+                           Bytes(wide.begin(), wide.begin() + (5 << 19) + 3),
+                           WithCount(wide, 1700001),
+                           apart,
+                           Bytes(apart.begin(), apart.end() - 1),
+                           WithCount(apart, 2 << 20)};
+    for (const Bytes& file : cases)
+    {
+        const ReferenceResult expected = ReferenceDecode(file);
+        Bytes output;
+        EXPECT_EQ(DecodeBytes(file, output), expected.complete ? kComplete : kTruncated)
+            << "size " << file.size();
+        EXPECT_TRUE(output == expected.output) << "size " << file.size();
+    }
+}
+
 TEST(DecoderTest, ReadErrorIsNotTakenForTheEndOfTheFile)
 {
     const Bytes small = Concat(Concat(Header(4, 7, 4), CountingTable(0xA0, 8)), Bytes{0x94, 0x94});

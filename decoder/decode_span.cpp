@@ -1,56 +1,16 @@
-// The fast loop of the decoder. A code stream is one chain of dependent
-// steps: where a code word starts depends on every word before it, so one
-// cursor leaves most of the processor idle. Further cursors, the guesses,
-// start at places further on in the buffer and decode in the same loop, at
-// first on wrong code word boundaries. Unary-terminated codes fall back into
-// step within a few words: once the main cursor stands exactly on a
-// boundary a guess decoded from, both read the same words from there on, and
-// the guess's output from that word is kept. Until then a guess is only a
-// guess and never reaches the output. The main cursor and its guesses share
-// one loop, which keeps the execution units busy; where a second core is
-// free, a helper thread decodes the last part of the buffer the same way,
-// as one more guess. Code words longer than a refill are decoded in the
-// loop too, so that a stream full of them does not end a run at each.
-#include "decoder/bit_cursor.h"
-#include "decoder/golomb_decoder.h"
+#include "decoder/decode_span.h"
+
+#include "decoder/code_word_table.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace
 {
-// Guesses running beside the main cursor.
+// Guesses running beside the exact cursor.
 const int kGuesses = 2;
-// Boundaries recorded at the start of a guess: the main cursor must land on
-// one of them.
-const int kBoundaries = 128;
 // Below this many input bytes per cursor, guessing does not pay.
 const size_t kMinSegment = 4096;
-
-const wxInt64 kNoStop = std::numeric_limits<wxInt64>::max();
-
-// What every cursor of one run shares.
-template <class Table> struct RunInput
-{
-    CodeBook<Table> code;
-    const wxUint8* base;   // bit positions count from here
-    const wxUint8* inLast; // a cursor may refill while it stands at or before here
-    // Input bytes per symbol so far, to place guesses where their output
-    // will fit their room.
-    double bytesPerSymbol;
-};
-
-struct Guess
-{
-    BitCursor cursor;
-    wxInt64 boundaries[kBoundaries]; // where its first code words start
-    int next;                        // the first boundary the main cursor has not passed
-    wxInt64 stop;                    // it stops on reaching the next guess's start
-    wxUint8* begin;                  // its output, one byte per code word
-    wxUint8* out;
-    wxUint8* last; // it stops once its output passes here
-    bool running;
-};
 
 // Starts `guess` at `start` with `room` bytes of `buffer` for its output and
 // records its first boundaries; false when it cannot.
@@ -138,16 +98,6 @@ template <class Table> void AdvanceGuess(Guess& guess, const RunInput<Table>& ru
         guess.running = false;
 }
 
-// A stretch of the stream decoded for real.
-struct Span
-{
-    BitCursor cursor;
-    wxUint8* out;
-    wxUint8* outEnd;
-    wxUint32 left;     // symbols it may still write
-    bool longCodeWord; // it stopped before a code word that runs past the buffer
-};
-
 bool CanRound(const Span& span, const wxUint8* inLast)
 {
     return span.cursor.in <= inLast && span.out <= span.outEnd - kOutputMargin &&
@@ -161,22 +111,6 @@ template <class Table> void Round(Span& span, const RunInput<Table>& run)
         span.longCodeWord = true;
     else
         span.left -= symbols;
-}
-
-enum Meeting
-{
-    NotYet, // the span has not reached the guess's boundaries
-    InStep, // it stands on one of them
-    Missed  // it passed them all without standing on one
-};
-
-Meeting Meet(Guess& guess, wxInt64 position)
-{
-    while (guess.next < kBoundaries && guess.boundaries[guess.next] < position)
-        ++guess.next;
-    if (guess.next == kBoundaries)
-        return Missed;
-    return guess.boundaries[guess.next] == position ? InStep : NotYet;
 }
 
 // Appends the guess's output from the boundary where the cursors met and
@@ -292,9 +226,8 @@ void Burst(Span& span, Guess* guesses, int count, const RunInput<Table>& run, wx
     span.left -= wxUint32(span.out - before);
 }
 
-// Decodes `span` with guesses beside it, placed before `limit`, until input,
-// room or count run short, a long code word comes, or the span reaches
-// `stop`.
+} // namespace
+
 template <class Table>
 void DecodeSpan(Span& result, const RunInput<Table>& run, const wxUint8* limit, wxInt64 stop,
                 ByteBuffer& buffer)
@@ -335,118 +268,23 @@ void DecodeSpan(Span& result, const RunInput<Table>& run, const wxUint8* limit, 
     result = span;
 }
 
-// Rounds of the span, which has reached the helper's guess, until the two
-// meet or miss; true when they met.
-template <class Table> bool JoinGuess(Span& span, Guess& guess, const RunInput<Table>& run)
+template <class Table>
+bool DecodeGuess(Guess& guess, const wxUint8* start, const RunInput<Table>& run, wxUint8* output,
+                 size_t room, ByteBuffer& buffer)
 {
-    for (;;)
-    {
-        const Meeting meeting = Meet(guess, BitPosition(span.cursor, run.base));
-        if (meeting != NotYet)
-            return meeting == InStep;
-        if (!CanRound(span, run.inLast))
-            return false;
-        Round(span, run);
-    }
-}
-
-// Points the span at the room left in `output`.
-void AimAt(Span& span, BlockOutput& output)
-{
-    span.out = output.Position();
-    span.outEnd = span.out + output.Room();
-}
-
-} // namespace
-
-// Decodes from the block buffers while at least kInputMargin input bytes,
-// kOutputMargin bytes of output room and kOutputMargin symbols remain; false
-// when the input ended inside a code word or writing failed. The cursors
-// live in locals: stores through the output pointer could alias members and
-// would keep them out of registers.
-bool GolombDecoder::DecodeRun(wxUint32& remaining)
-{
-    return m_wideWindow ? DecodeRunWith(m_wideTable, remaining)
-                        : DecodeRunWith(m_narrowTable, remaining);
-}
-
-template <class Table> bool GolombDecoder::DecodeRunWith(const Table& table, wxUint32& remaining)
-{
-    const RunInput<Table> run = {CodeBook<Table>{table, m_bytes, m_divisor, m_remainderBits},
-                                 m_input.Begin(), m_input.End() - kInputMargin, m_bytesPerSymbol};
-    Span span = {BitCursor{run.base, m_bitBuffer, m_bitCount}, nullptr, nullptr, remaining, false};
-    AimAt(span, m_output);
-    bool writing = true;
-
-    // The helper takes its share from the end of the input, into its own
-    // buffer.
-    const wxUint8* const helperStart = m_helperShare.HelperFrom(span.cursor.in, run.inLast);
-    if (helperStart != run.inLast)
-    {
-        Guess guess;
-        // The helper gets its own copies of everything it reads, so that
-        // the main cursor's writes never share a cache line with them.
-        ByteBuffer& output = m_helperOutput;
-        ByteBuffer& ahead = m_helperAhead;
-        m_helper.Post(
-            [&guess, &output, &ahead, run, helperStart]()
-            {
-                if (!StartGuess(guess, helperStart, kNoStop, run, output.data(), output.size()))
-                    return;
-                Span own = {guess.cursor, guess.out, output.data() + output.size(),
-                            std::numeric_limits<wxUint32>::max(), false};
-                DecodeSpan(own, run, run.inLast, kNoStop, ahead);
-                guess.cursor = own.cursor;
-                guess.out = own.out;
-            });
-        // The main cursor decodes up to where the helper started, handing on
-        // full output blocks as it goes.
-        const wxInt64 stop = BitPosition(BitCursor{helperStart, 0, 0}, run.base);
-        for (;;)
-        {
-            DecodeSpan(span, run, helperStart, stop, m_ahead);
-            if (span.out <= span.outEnd - kOutputMargin || !writing)
-                break;
-            m_output.SetPosition(span.out);
-            writing = m_output.Flush();
-            AimAt(span, m_output);
-        }
-        m_helperShare.Balance(m_helper);
-        m_helper.Wait();
-        if (writing && guess.running && JoinGuess(span, guess, run))
-        {
-            const wxUint8* const from = guess.begin + guess.next;
-            const size_t kept = std::min(size_t(guess.out - from), size_t(span.left));
-            m_output.SetPosition(span.out);
-            writing = m_output.Append(from, kept);
-            AimAt(span, m_output);
-            span.left -= wxUint32(kept);
-            // Where the count ends inside the helper's output, where the
-            // cursor stands no longer matters.
-            span.cursor = guess.cursor;
-        }
-    }
-    if (writing)
-        DecodeSpan(span, run, run.inLast, kNoStop, m_ahead);
-
-    const size_t symbols = remaining - span.left;
-    if (symbols >= kMinSegment)
-        m_bytesPerSymbol = double(span.cursor.in - run.base) / double(symbols);
-    m_input.ConsumeTo(span.cursor.in);
-    m_output.SetPosition(span.out);
-    m_bitBuffer = span.cursor.bits;
-    m_bitCount = span.cursor.count;
-    remaining = span.left;
-    if (!writing)
+    if (!StartGuess(guess, start, kNoStop, run, output, room))
         return false;
-    if (!span.longCodeWord)
-        return true;
-    // A code word that runs past the buffer: the careful reader takes it,
-    // however many bytes it spans.
-    wxUint32 index;
-    if (!DecodeValue(index))
-        return false;
-    m_output.Put(Lookup(index));
-    --remaining;
+    Span span = {guess.cursor, guess.out, output + room, std::numeric_limits<wxUint32>::max(),
+                 false};
+    DecodeSpan(span, run, run.inLast, kNoStop, buffer);
+    guess.cursor = span.cursor;
+    guess.out = span.out;
     return true;
 }
+
+template void DecodeSpan(Span&, const RunInput<NarrowTable>&, const wxUint8*, wxInt64, ByteBuffer&);
+template void DecodeSpan(Span&, const RunInput<WideTable>&, const wxUint8*, wxInt64, ByteBuffer&);
+template bool DecodeGuess(Guess&, const wxUint8*, const RunInput<NarrowTable>&, wxUint8*, size_t,
+                          ByteBuffer&);
+template bool DecodeGuess(Guess&, const wxUint8*, const RunInput<WideTable>&, wxUint8*, size_t,
+                          ByteBuffer&);

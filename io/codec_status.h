@@ -1,0 +1,11 @@
+#pragma once
+
+// How a run of either codec ended.
+enum class CodecStatus
+{
+    Complete,   // every announced symbol was produced
+    Truncated,  // the input ended before the data it announced
+    ReadError,  // reading the input failed
+    WriteError, // writing the output failed
+    TooLarge    // the input holds more bytes than the header can count
+};
