@@ -31,10 +31,10 @@ GolombDecoder::Buffers::Buffers()
 {
 }
 
-size_t GolombDecoder::Buffers::NextBlockSize() const
+size_t GolombDecoder::Buffers::NextBlockSize(size_t limit) const
 {
     const double fits = double(kGuessRoom) * bytesPerSymbol * 0.9;
-    return fits >= double(kBlockSize) ? kBlockSize : std::max(size_t(fits), kMinBlockSize);
+    return fits >= double(limit) ? limit : std::min(std::max(size_t(fits), kMinBlockSize), limit);
 }
 
 template <class Table> CodecStatus GolombDecoder::DecodeAll(const Table& table)
@@ -47,7 +47,7 @@ template <class Table> CodecStatus GolombDecoder::DecodeAll(const Table& table)
     m_helpers.bytesPerSymbol = m_own.bytesPerSymbol;
     // A file that fits its first block never starts the helper.
     const bool helping =
-        HelperThread::Worthwhile() && size_t(m_headerEnd - m_own.Block()) == kBlockSize;
+        HelperThread::Worthwhile() && size_t(m_headerEnd - m_own.Block()) == m_blockLimit;
     if (helping)
         m_helper.Post([this, &table]() { DecodeBlocks(table, m_helpers); });
     if (DecodeBlock(table, m_own, m_headerAt, m_headerEnd, m_firstBlock))
@@ -64,7 +64,7 @@ template <class Table> CodecStatus GolombDecoder::DecodeAll(const Table& table)
 template <class Table> void GolombDecoder::DecodeBlocks(const Table& table, Buffers& own)
 {
     wxUint64 number;
-    while (const size_t got = m_blocks.Next(own.Block(), own.NextBlockSize(), number))
+    while (const size_t got = m_blocks.Next(own.Block(), own.NextBlockSize(m_blockLimit), number))
     {
         if (!DecodeBlock(table, own, own.Block(), own.Block() + got, number))
             return;

@@ -15,8 +15,8 @@ const wxUint32 kWideWindowSymbols = 4 << 20;
 GolombDecoder::GolombDecoder(wxInputStream* input, wxOutputStream* output)
     : m_output(output), m_blocks(input, std::numeric_limits<wxUint64>::max()), m_divisor(0),
       m_remainderBits(0), m_tableSize(0), m_symbolCount(0), m_headerAt(nullptr),
-      m_headerEnd(nullptr), m_firstBlock(0), m_window(Window::Sampled), m_wideWindow(false),
-      m_progress(), m_remaining(0), m_carry(), m_written(0)
+      m_headerEnd(nullptr), m_firstBlock(0), m_blockLimit(kBlockSize), m_window(Window::Sampled),
+      m_wideWindow(false), m_progress(), m_remaining(0), m_carry(), m_written(0)
 {
     std::memset(m_bytes, 0, sizeof m_bytes);
 }
@@ -41,7 +41,7 @@ bool GolombDecoder::ReadHeaderByte(wxUint8& byte)
     if (m_headerAt == m_headerEnd)
     {
         m_headerAt = m_own.Block();
-        m_headerEnd = m_headerAt + m_blocks.Next(m_headerAt, kBlockSize, m_firstBlock);
+        m_headerEnd = m_headerAt + m_blocks.Next(m_headerAt, m_blockLimit, m_firstBlock);
         if (m_headerAt == m_headerEnd)
             return false;
     }

@@ -49,6 +49,10 @@ public:
     };
     void SetWindow(Window window) { m_window = window; }
 
+    // Caps the bytes read as one block, so that tests can make a short stream
+    // cross many blocks and both threads.
+    void SetBlockLimit(size_t bytes) { m_blockLimit = bytes < kBlockSize ? bytes : kBlockSize; }
+
     // Reports symbols written against the symbol count, once per block.
     void SetProgress(const ProgressReport& progress) { m_progress = progress; }
 
@@ -61,8 +65,9 @@ private:
         Buffers();
         // Room for the carry, a block, then slack for 8-byte loads at its end.
         wxUint8* Block() { return input.data() + kCarryRoom; }
-        // The next block's size: what will likely fit the guess's output.
-        size_t NextBlockSize() const;
+        // The next block's size: what will likely fit the guess's output, up
+        // to `limit`.
+        size_t NextBlockSize(size_t limit) const;
 
         ByteBuffer input;
         ByteBuffer output; // room for the join's own code words, then the guess's
@@ -70,13 +75,13 @@ private:
         double bytesPerSymbol;
     };
 
-    // The last bytes of a block whose last code word did not end in it: they
-    // go in front of the next block, where the exact reader goes on. At most
-    // two bytes: the code word's ones are counted, and only its zero-bit and
-    // part of its remainder can be left over.
+    // The last byte of a block whose last code word did not end in it: it
+    // goes in front of the next block, where the exact reader goes on. One
+    // byte at most: the code word's ones are counted, and only its zero-bit
+    // and fewer than 8 remainder bits can be left over.
     struct Carry
     {
-        wxUint8 bytes[8];
+        wxUint8 bytes[1];
         int size;
         int bit; // where the reader stands in the first byte
         wxUint32 pendingOnes;
@@ -121,6 +126,7 @@ private:
     wxUint8* m_headerAt;
     wxUint8* m_headerEnd;
     wxUint64 m_firstBlock;
+    size_t m_blockLimit;
 
     // The table as a flat array, zero past its end, for lookups that neither
     // hash nor grow anything.

@@ -75,16 +75,27 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
     {
         const Bytes file = RandomFile(random);
         const ReferenceResult expected = ReferenceDecode(file);
-        for (GolombDecoder::Window window :
-             {GolombDecoder::Window::Narrow, GolombDecoder::Window::Wide})
+        // Both lookup windows in blocks as large as the decoder likes, and
+        // blocks of a random size from one byte up, so that code words and
+        // the header run across many of them.
+        const struct
+        {
+            GolombDecoder::Window window;
+            size_t blockLimit;
+        } ways[] = {{GolombDecoder::Window::Narrow, 0},
+                    {GolombDecoder::Window::Wide, 0},
+                    {GolombDecoder::Window::Sampled, 1 + random() % (16 + file.size() / 8)}};
+        for (const auto& way : ways)
         {
             Bytes output;
-            const CodecStatus status = DecodeBytes(file, output, window);
+            const CodecStatus status = DecodeBytes(file, output, way.window, way.blockLimit);
             ASSERT_EQ(status, expected.complete ? CodecStatus::Complete : CodecStatus::Truncated)
-                << "file " << i << ", window " << int(window);
+                << "file " << i << ", window " << int(way.window) << ", blocks of "
+                << way.blockLimit;
             ASSERT_TRUE(output == expected.output)
-                << "file " << i << ", window " << int(window) << ": " << output.size()
-                << " bytes, expected " << expected.output.size();
+                << "file " << i << ", window " << int(way.window) << ", blocks of "
+                << way.blockLimit << ": " << output.size() << " bytes, expected "
+                << expected.output.size();
         }
     }
 }

@@ -52,20 +52,24 @@ Bytes Contents(const wxMemoryOutputStream& sink)
 }
 } // namespace
 
-CodecStatus DecodeStream(wxInputStream& input, Bytes& output, GolombDecoder::Window window)
+CodecStatus DecodeStream(wxInputStream& input, Bytes& output, GolombDecoder::Window window,
+                         size_t blockLimit)
 {
     wxMemoryOutputStream sink;
     GolombDecoder decoder(&input, &sink);
     decoder.SetWindow(window);
+    if (blockLimit != 0)
+        decoder.SetBlockLimit(blockLimit);
     const CodecStatus status = decoder.Decode();
     output = Contents(sink);
     return status;
 }
 
-CodecStatus DecodeBytes(const Bytes& file, Bytes& output, GolombDecoder::Window window)
+CodecStatus DecodeBytes(const Bytes& file, Bytes& output, GolombDecoder::Window window,
+                        size_t blockLimit)
 {
     wxMemoryInputStream input(file.data(), file.size());
-    return DecodeStream(input, output, window);
+    return DecodeStream(input, output, window, blockLimit);
 }
 
 CodecStatus EncodeBytes(const Bytes& input, Bytes& output)

@@ -38,11 +38,14 @@ private:
 };
 
 // Decodes `file` from memory into `output`, with the fast loop's lookup
-// window chosen as `window` says.
+// window chosen as `window` says, reading blocks of at most `blockLimit`
+// bytes where it is not 0.
 CodecStatus DecodeBytes(const Bytes& file, Bytes& output,
-                        GolombDecoder::Window window = GolombDecoder::Window::Sampled);
+                        GolombDecoder::Window window = GolombDecoder::Window::Sampled,
+                        size_t blockLimit = 0);
 CodecStatus DecodeStream(wxInputStream& input, Bytes& output,
-                         GolombDecoder::Window window = GolombDecoder::Window::Sampled);
+                         GolombDecoder::Window window = GolombDecoder::Window::Sampled,
+                         size_t blockLimit = 0);
 
 // Encodes `input` from memory into `output`.
 CodecStatus EncodeBytes(const Bytes& input, Bytes& output);
