@@ -33,8 +33,10 @@ GolombDecoder::Buffers::Buffers()
 
 size_t GolombDecoder::Buffers::NextBlockSize(size_t limit) const
 {
-    const double fits = double(kGuessRoom) * bytesPerSymbol * 0.9;
-    return fits >= double(limit) ? limit : std::min(std::max(size_t(fits), kMinBlockSize), limit);
+    // At most 256 bytes a symbol are measured (a block over kMinSample
+    // symbols), so the product stays far inside size_t.
+    const size_t fits = size_t(double(kGuessRoom) * bytesPerSymbol * 0.9);
+    return std::min(std::max(fits, kMinBlockSize), limit);
 }
 
 template <class Table> CodecStatus GolombDecoder::DecodeAll(const Table& table)

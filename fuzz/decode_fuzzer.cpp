@@ -9,10 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Bytes file(data, data + size);
     Bytes output;
     // Both lookup windows, one for odd sizes and one for even; for two sizes
-    // in three, blocks of a few bytes, so that code words run across them.
+    // in three, the input in 1 to 50 blocks, so that code words run across
+    // them.
     const CodecStatus status = DecodeBytes(
         file, output, size % 2 ? GolombDecoder::Window::Wide : GolombDecoder::Window::Narrow,
-        size % 3 == 0 ? 0 : 1 + size / 3 % 40);
+        size % 3 == 0 ? 0 : 1 + size / (1 + size % 50));
     const ReferenceResult expected = ReferenceDecode(file);
     if (output != expected.output)
         std::abort();

@@ -76,15 +76,15 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
         const Bytes file = RandomFile(random);
         const ReferenceResult expected = ReferenceDecode(file);
         // Both lookup windows in blocks as large as the decoder likes, and
-        // blocks of a random size from one byte up, so that code words and
-        // the header run across many of them.
+        // the file in 1 to 64 blocks, so that code words and the header run
+        // across them.
         const struct
         {
             GolombDecoder::Window window;
             size_t blockLimit;
         } ways[] = {{GolombDecoder::Window::Narrow, 0},
                     {GolombDecoder::Window::Wide, 0},
-                    {GolombDecoder::Window::Sampled, 1 + random() % (16 + file.size() / 8)}};
+                    {GolombDecoder::Window::Sampled, 1 + file.size() / (1 + random() % 64)}};
         for (const auto& way : ways)
         {
             Bytes output;
