@@ -1,7 +1,6 @@
 // Decoding block by block on two threads; see GolombDecoder.
 #include "decoder/golomb_decoder.h"
 
-#include "decoder/decode_span.h"
 #include "decoder/exact_reader.h"
 #include "io/stream_io.h"
 
@@ -10,32 +9,18 @@
 
 namespace
 {
-// Output room of a guess: a block is read only as large as its guess's
-// output will likely fit, so that almost every block is decoded before its
-// turn.
-const size_t kGuessRoom = 2 * 1024 * 1024;
 const size_t kMinBlockSize = 64 * 1024;
-// Code words the join decodes on its own before it gives up on meeting the
-// guess: they go in front of the guess's output, which starts this far into
-// the output buffer.
-const size_t kBridgeRoom = 4096;
-// Bytes after a block that loads near its end may touch.
-const size_t kSlack = 8;
 // Symbols a guess must decode before its input per symbol says anything.
 const size_t kMinSample = 4096;
 } // namespace
 
-GolombDecoder::Buffers::Buffers()
-    : input(kCarryRoom + kBlockSize + kSlack), output(kBridgeRoom + kGuessRoom),
-      ahead(kGuessRoom / 2), bytesPerSymbol(0)
-{
-}
+GolombDecoder::Worker::Worker() : ahead(BlockSet::kGuessRoom / 3), bytesPerSymbol(0) {}
 
-size_t GolombDecoder::Buffers::NextBlockSize(size_t limit) const
+size_t GolombDecoder::Worker::NextBlockSize(size_t limit) const
 {
     // At most 256 bytes a symbol are measured (a block over kMinSample
     // symbols), so the product stays far inside size_t.
-    const size_t fits = size_t(double(kGuessRoom) * bytesPerSymbol * 0.9);
+    const size_t fits = size_t(double(BlockSet::kGuessRoom) * bytesPerSymbol * 0.9);
     return std::min(std::max(fits, kMinBlockSize), limit);
 }
 
@@ -47,73 +32,96 @@ template <class Table> CodecStatus GolombDecoder::DecodeAll(const Table& table)
     // Until a guess has measured it, assume the shortest code words.
     m_own.bytesPerSymbol = (1 + m_remainderBits) / 8.0;
     m_helpers.bytesPerSymbol = m_own.bytesPerSymbol;
+    BlockSet* const first = m_headerSet;
+    first->turn = 0;
+    first->start = m_headerAt;
+    first->end = m_headerEnd;
     // A file that fits its first block never starts the helper.
     const bool helping =
-        HelperThread::Worthwhile() && size_t(m_headerEnd - m_own.Block()) == m_blockLimit;
+        HelperThread::Worthwhile() && size_t(m_headerEnd - first->Block()) == m_blockLimit;
     if (helping)
-        m_helper.Post([this, &table]() { DecodeBlocks(table, m_helpers); });
-    if (DecodeBlock(table, m_own, m_headerAt, m_headerEnd, m_firstBlock))
-        DecodeBlocks(table, m_own);
+        m_helper.Post([this, &table]() { DecodeBlocks(table, m_helpers, nullptr); });
+    DecodeBlocks(table, m_own, first);
     if (helping)
         m_helper.Wait();
-    const CodecStatus status = m_turns.Status();
+    const CodecStatus status = m_pool.Status();
     if (status != CodecStatus::Complete || m_remaining == 0)
         return status;
     return m_blocks.Failed() ? CodecStatus::ReadError : CodecStatus::Truncated;
 }
 
-// Reads and decodes blocks until none are left or the work stops.
-template <class Table> void GolombDecoder::DecodeBlocks(const Table& table, Buffers& own)
+// Guesses blocks, starting with `set` if there is one, and joins every block
+// whose turn comes, until no block is left or the work stops.
+template <class Table>
+void GolombDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set)
 {
-    wxUint64 number;
-    while (const size_t got = m_blocks.Next(own.Block(), own.NextBlockSize(m_blockLimit), number))
+    for (;;)
     {
-        if (!DecodeBlock(table, own, own.Block(), own.Block() + got, number))
-            return;
+        if (!set)
+        {
+            set = m_pool.Take();
+            if (!set)
+                return;
+            wxUint64 number;
+            const size_t got =
+                m_blocks.Next(set->Block(), self.NextBlockSize(m_blockLimit), number);
+            if (got == 0)
+            {
+                m_pool.Release(set);
+                return;
+            }
+            set->turn = number - m_firstBlock;
+            set->start = set->Block();
+            set->end = set->start + got;
+        }
+        GuessBlock(table, self, *set);
+        for (BlockSet* turn = m_pool.Commit(set); turn; turn = m_pool.PassTurn(turn))
+        {
+            if (!JoinBlock(table, self, *turn))
+                return;
+            m_progress.Update(m_symbolCount - m_remaining, m_symbolCount, m_written);
+        }
+        set = nullptr;
     }
 }
 
-// Decodes the code stream in [start, end) of `own`'s block as a guess, then
-// joins it in its turn; false once the work has stopped.
+// What the cursors over the set's block share.
 template <class Table>
-bool GolombDecoder::DecodeBlock(const Table& table, Buffers& own, wxUint8* start, wxUint8* end,
-                                wxUint64 number)
+RunInput<Table> GolombDecoder::RunOver(const Table& table, Worker& self, BlockSet& set)
 {
-    std::memset(end, 0, kSlack);
-    const RunInput<Table> run = {CodeBook<Table>{table, m_bytes, m_divisor, m_remainderBits},
-                                 own.input.data(), end - kInputMargin, own.bytesPerSymbol};
-    Guess guess;
-    const bool guessed =
-        DecodeGuess(guess, start, run, own.output.data() + kBridgeRoom, kGuessRoom, own.ahead);
-    const size_t symbols = guessed ? size_t(guess.out - guess.begin) : 0;
+    return RunInput<Table>{CodeBook<Table>{table, m_bytes, m_divisor, m_remainderBits},
+                           set.input.data(), set.end - kInputMargin, self.bytesPerSymbol};
+}
+
+// Decodes the set's code stream as a guess, before its turn.
+template <class Table>
+void GolombDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
+{
+    std::memset(set.end, 0, BlockSet::kSlack);
+    set.guessed =
+        DecodeGuess(set.guess, set.start, RunOver(table, self, set),
+                    set.output.data() + BlockSet::kBridgeRoom, BlockSet::kGuessRoom, self.ahead);
+    const size_t symbols = set.guessed ? size_t(set.guess.out - set.guess.begin) : 0;
     if (symbols >= kMinSample)
-        own.bytesPerSymbol = double(guess.cursor.in - start) / double(symbols);
-    if (!m_turns.WaitTurn(number - m_firstBlock))
-        return false;
-    if (!JoinBlock(run, own, start, end, guessed ? &guess : nullptr))
-        return false;
-    m_progress.Update(m_symbolCount - m_remaining, m_symbolCount, m_written);
-    m_turns.PassTurn();
-    return true;
+        self.bytesPerSymbol = double(set.guess.cursor.in - set.start) / double(symbols);
 }
 
 // In turn: decodes exactly from where the block before ended until the
 // guess falls into step, keeps the guess's output from there and decodes
 // the rest exactly. False once the work has stopped.
 template <class Table>
-bool GolombDecoder::JoinBlock(const RunInput<Table>& run, Buffers& own, wxUint8* start,
-                              wxUint8* end, Guess* guess)
+bool GolombDecoder::JoinBlock(const Table& table, Worker& self, BlockSet& set)
 {
-    wxUint8* const from = start - m_carry.size;
+    wxUint8* const from = set.start - m_carry.size;
     std::memcpy(from, m_carry.bytes, m_carry.size);
-    const wxUint8* const base = own.input.data();
+    const wxUint8* const base = set.input.data();
     ExactReader reader = {base,
                           (from - base) * 8 + m_carry.bit,
-                          (end - base) * 8,
+                          (set.end - base) * 8,
                           m_carry.pendingOnes,
                           m_divisor,
                           m_remainderBits};
-    wxUint8 bridge[kBridgeRoom];
+    wxUint8 bridge[BlockSet::kBridgeRoom];
     size_t bridged = 0;
     wxUint32 index;
     // A code word begun in an earlier block ends first: only then does the
@@ -124,8 +132,10 @@ bool GolombDecoder::JoinBlock(const RunInput<Table>& run, Buffers& own, wxUint8*
             return KeepCarry(reader);
         bridge[bridged++] = Lookup(index);
     }
+    Guess* const guess = set.guessed ? &set.guess : nullptr;
     Meeting meeting = Missed;
-    while (guess && bridged < kBridgeRoom && (meeting = Meet(*guess, reader.position)) == NotYet)
+    while (guess && bridged < BlockSet::kBridgeRoom &&
+           (meeting = Meet(*guess, reader.position)) == NotYet)
     {
         if (!reader.DecodeValue(index))
             return Emit(bridge, bridged) && KeepCarry(reader);
@@ -143,17 +153,18 @@ bool GolombDecoder::JoinBlock(const RunInput<Table>& run, Buffers& own, wxUint8*
     }
     else if (!Emit(bridge, bridged))
         return false;
-    return DecodeRest(run, own, reader);
+    return DecodeRest(RunOver(table, self, set), self, set, reader);
 }
 
 // In turn: decodes exactly from the reader's position to the end of the
 // block, the fast loop wherever it may run, writing as the output fills.
 // False once the work has stopped.
 template <class Table>
-bool GolombDecoder::DecodeRest(const RunInput<Table>& run, Buffers& own, ExactReader& reader)
+bool GolombDecoder::DecodeRest(const RunInput<Table>& run, Worker& self, BlockSet& set,
+                               ExactReader& reader)
 {
-    wxUint8* const begin = own.output.data();
-    wxUint8* const limit = begin + own.output.size();
+    wxUint8* const begin = set.output.data();
+    wxUint8* const limit = begin + set.output.size();
     wxUint8* out = begin;
     for (;;)
     {
@@ -163,7 +174,7 @@ bool GolombDecoder::DecodeRest(const RunInput<Table>& run, Buffers& own, ExactRe
         if (reader.base + reader.position / 8 <= run.inLast)
         {
             Span span = {CursorAt(reader.base, reader.position), out, limit, left, false};
-            DecodeSpan(span, run, run.inLast, kNoStop, own.ahead);
+            DecodeSpan(span, run, run.inLast, kNoStop, self.ahead);
             out = span.out;
             reader.position = BitPosition(span.cursor, reader.base);
         }
@@ -193,14 +204,14 @@ bool GolombDecoder::Emit(const wxUint8* data, size_t size)
     const size_t kept = std::min(size, size_t(m_remaining));
     if (kept != 0 && !WriteBlock(m_output, data, kept))
     {
-        m_turns.Stop(CodecStatus::WriteError);
+        m_pool.Stop(CodecStatus::WriteError);
         return false;
     }
     m_remaining -= wxUint32(kept);
     m_written += kept;
     if (m_remaining != 0)
         return true;
-    m_turns.Stop(CodecStatus::Complete);
+    m_pool.Stop(CodecStatus::Complete);
     return false;
 }
 

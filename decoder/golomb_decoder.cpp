@@ -10,13 +10,17 @@ namespace
 {
 // Streams of fewer symbols keep the narrow table.
 const wxUint32 kWideWindowSymbols = 4 << 20;
+// Block sets for two threads: one more than the threads, so that the faster
+// one can guess a block while its last one waits for its turn.
+const int kBlockSets = 3;
 } // namespace
 
 GolombDecoder::GolombDecoder(wxInputStream* input, wxOutputStream* output)
     : m_output(output), m_blocks(input, std::numeric_limits<wxUint64>::max()), m_divisor(0),
-      m_remainderBits(0), m_tableSize(0), m_symbolCount(0), m_headerAt(nullptr),
-      m_headerEnd(nullptr), m_firstBlock(0), m_blockLimit(kBlockSize), m_window(Window::Sampled),
-      m_wideWindow(false), m_progress(), m_remaining(0), m_carry(), m_written(0)
+      m_remainderBits(0), m_tableSize(0), m_symbolCount(0), m_headerSet(nullptr),
+      m_headerAt(nullptr), m_headerEnd(nullptr), m_firstBlock(0),
+      m_blockLimit(BlockSet::kBlockSize), m_window(Window::Sampled), m_wideWindow(false),
+      m_pool(kBlockSets), m_progress(), m_remaining(0), m_carry(), m_written(0)
 {
     std::memset(m_bytes, 0, sizeof m_bytes);
 }
@@ -40,7 +44,9 @@ bool GolombDecoder::ReadHeaderByte(wxUint8& byte)
 {
     if (m_headerAt == m_headerEnd)
     {
-        m_headerAt = m_own.Block();
+        if (!m_headerSet)
+            m_headerSet = m_pool.Take();
+        m_headerAt = m_headerSet->Block();
         m_headerEnd = m_headerAt + m_blocks.Next(m_headerAt, m_blockLimit, m_firstBlock);
         if (m_headerAt == m_headerEnd)
             return false;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "decoder/block_pool.h"
 #include "decoder/code_word_table.h"
 #include "decoder/golomb_format.h"
 #include "io/byte_buffer.h"
 #include "io/helper_thread.h"
 #include "io/progress.h"
 #include "io/shared_blocks.h"
-#include "io/turns.h"
 
 #include <wx/hashmap.h>
 #include <wx/stream.h>
@@ -15,20 +15,19 @@
 WX_DECLARE_HASH_MAP(wxUint32, wxUint8, wxIntegerHash, wxIntegerEqual, SymbolTable);
 
 struct ExactReader;
-template <class Table> struct RunInput;
-struct Guess;
 
 // Restores one compressed stream: reads the header, the symbol table and the
 // code stream from the input and writes one byte per code word to the output.
 // It never opens, names or closes a file; the caller owns both streams.
 //
 // Where a second core is free, two threads decode: each reads whole blocks
-// of the input into buffers of its own and decodes a block as a guess from
-// its first byte, not knowing yet where the code words before it end. In
-// block order each then learns the exact position from the block before,
-// decodes exactly until it lands on a boundary its guess decoded from, keeps
-// the guess's output from there and writes it. Only that join, and the rare
-// block whose guess never falls into step, is done one thread at a time.
+// of the input into a buffer set of its own and decodes a block as a guess
+// from its first byte, not knowing yet where the code words before it end.
+// In block order each block then learns the exact position from the block
+// before, is decoded exactly until it lands on a boundary its guess decoded
+// from, and the guess's output from there is written. Only that join, and
+// the rare block whose guess never falls into step, is done one thread at a
+// time.
 class GolombDecoder
 {
 public:
@@ -51,7 +50,10 @@ public:
 
     // Caps the bytes read as one block, so that tests can make a short stream
     // cross many blocks and both threads.
-    void SetBlockLimit(size_t bytes) { m_blockLimit = bytes < kBlockSize ? bytes : kBlockSize; }
+    void SetBlockLimit(size_t bytes)
+    {
+        m_blockLimit = bytes < BlockSet::kBlockSize ? bytes : BlockSet::kBlockSize;
+    }
 
     // Reports symbols written against the symbol count, once per block.
     void SetProgress(const ProgressReport& progress) { m_progress = progress; }
@@ -59,19 +61,15 @@ public:
     const SymbolTable& GetSymbols() const { return m_symbols; }
 
 private:
-    // What one thread keeps for the blocks it decodes.
-    struct Buffers
+    // What one thread keeps for the work it does on any block.
+    struct Worker
     {
-        Buffers();
-        // Room for the carry, a block, then slack for 8-byte loads at its end.
-        wxUint8* Block() { return input.data() + kCarryRoom; }
-        // The next block's size: what will likely fit the guess's output, up
+        Worker();
+        // The next block's size: what will likely fit a guess's output, up
         // to `limit`.
         size_t NextBlockSize(size_t limit) const;
 
-        ByteBuffer input;
-        ByteBuffer output; // room for the join's own code words, then the guess's
-        ByteBuffer ahead;  // output of the guesses inside a span
+        ByteBuffer ahead; // output of the guesses inside a span
         double bytesPerSymbol;
     };
 
@@ -86,8 +84,6 @@ private:
         int bit; // where the reader stands in the first byte
         wxUint32 pendingOnes;
     };
-    static const size_t kCarryRoom = 16;
-    static const size_t kBlockSize = 1024 * 1024;
 
     bool ReadHeader();
     bool ReadDivisor();
@@ -99,15 +95,12 @@ private:
     CodecStatus DecodeSymbols();
     bool ChooseWideWindow();
     template <class Table> CodecStatus DecodeAll(const Table& table);
-    template <class Table> void DecodeBlocks(const Table& table, Buffers& own);
+    template <class Table> void DecodeBlocks(const Table& table, Worker& self, BlockSet* set);
+    template <class Table> RunInput<Table> RunOver(const Table& table, Worker& self, BlockSet& set);
+    template <class Table> void GuessBlock(const Table& table, Worker& self, BlockSet& set);
+    template <class Table> bool JoinBlock(const Table& table, Worker& self, BlockSet& set);
     template <class Table>
-    bool DecodeBlock(const Table& table, Buffers& own, wxUint8* start, wxUint8* end,
-                     wxUint64 number);
-    template <class Table>
-    bool JoinBlock(const RunInput<Table>& run, Buffers& own, wxUint8* start, wxUint8* end,
-                   Guess* guess);
-    template <class Table>
-    bool DecodeRest(const RunInput<Table>& run, Buffers& own, ExactReader& reader);
+    bool DecodeRest(const RunInput<Table>& run, Worker& self, BlockSet& set, ExactReader& reader);
     bool Emit(const wxUint8* data, size_t size);
     bool KeepCarry(const ExactReader& reader);
 
@@ -121,8 +114,9 @@ private:
     wxInt32 m_tableSize;
     wxUint32 m_symbolCount;
 
-    // The header is read from the first blocks; the code stream starts at
-    // m_headerAt, in block m_firstBlock.
+    // The header is read from the first blocks into m_headerSet; the code
+    // stream starts at m_headerAt, in block m_firstBlock.
+    BlockSet* m_headerSet;
     wxUint8* m_headerAt;
     wxUint8* m_headerEnd;
     wxUint64 m_firstBlock;
@@ -136,10 +130,10 @@ private:
     Window m_window;
     bool m_wideWindow; // the fast loop uses m_wideTable
 
-    Buffers m_own;
-    Buffers m_helpers;
+    BlockPool m_pool;
+    Worker m_own;
+    Worker m_helpers;
     HelperThread m_helper;
-    Turns m_turns;
     ProgressReport m_progress;
 
     // Touched only in turn.

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "decoder/decode_span.h"
+#include "io/byte_buffer.h"
+#include "io/shared_work.h"
+
+#include <wx/defs.h>
+
+#include <memory>
+#include <vector>
+
+// One block of input with its guess's output, kept until the block's turn.
+struct BlockSet
+{
+    static const size_t kBlockSize = 1024 * 1024;
+    // In front of the block, room for the end of the block before it; after
+    // it, slack for 8-byte loads at its end.
+    static const size_t kCarryRoom = 16;
+    static const size_t kSlack = 8;
+    // Output room of a guess: a block is read only as large as its guess's
+    // output will likely fit, so that almost every block is decoded before
+    // its turn.
+    static const size_t kGuessRoom = 5 * 256 * 1024;
+    // Code words the join decodes on its own before it gives up on meeting
+    // the guess: they go in front of the guess's output, which starts this
+    // far into the output buffer.
+    static const size_t kBridgeRoom = 4096;
+
+    BlockSet()
+        : input(kCarryRoom + kBlockSize + kSlack), output(kBridgeRoom + kGuessRoom), turn(0),
+          start(nullptr), end(nullptr), guess(), guessed(false)
+    {
+    }
+    wxUint8* Block() { return input.data() + kCarryRoom; }
+
+    ByteBuffer input;
+    ByteBuffer output;
+    wxUint64 turn;  // blocks of the code stream before it
+    wxUint8* start; // the code stream in `input`
+    wxUint8* end;
+    Guess guess;
+    bool guessed; // `guess` decoded from `start` and is of use
+};
+
+// The block sets two threads share, and the order in which their blocks are
+// joined. A thread whose block's turn has not come parks it and takes
+// another set, so that the faster thread never idles while a set is free;
+// whoever joins a block then joins the parked block whose turn it brings.
+class BlockPool : public SharedWork
+{
+public:
+    explicit BlockPool(int sets);
+
+    // A free set, waiting until one is; nullptr once the work has stopped.
+    BlockSet* Take();
+    void Release(BlockSet* set);
+    // Hands in a guessed block: returns it when its turn has come, for the
+    // caller to join, or parks it and returns nullptr.
+    BlockSet* Commit(BlockSet* set);
+    // Frees a joined set and passes the turn on; returns the parked block
+    // whose turn has come, for the caller to join, or nullptr.
+    BlockSet* PassTurn(BlockSet* joined);
+
+private:
+    std::vector<std::unique_ptr<BlockSet>> m_sets;
+    std::vector<BlockSet*> m_free;
+    std::vector<BlockSet*> m_parked;
+    wxUint64 m_turn; // the block to be joined next
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "io/codec_status.h"
+
+#include <condition_variable>
+#include <mutex>
+
+// Work several threads share: a lock and a condition for them to wait on,
+// and why the work stopped, where the first reason given wins.
+class SharedWork
+{
+public:
+    SharedWork() : m_stopped(false), m_status(CodecStatus::Complete) {}
+
+    // Stops the work with `status`, unless it has stopped already, and wakes
+    // every waiting thread. Complete stops it too: the job is done early.
+    void Stop(CodecStatus status)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_stopped)
+                m_status = status;
+            m_stopped = true;
+        }
+        m_changed.notify_all();
+    }
+
+    // Complete, or why the work stopped first.
+    CodecStatus Status()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_status;
+    }
+
+protected:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_stopped;
+
+private:
+    CodecStatus m_status;
+};
