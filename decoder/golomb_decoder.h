@@ -1,8 +1,9 @@
 #pragma once
 
-#include "decoder/block_pool.h"
+#include "decoder/block_set.h"
 #include "decoder/code_word_table.h"
 #include "decoder/golomb_format.h"
+#include "io/block_pool.h"
 #include "io/byte_buffer.h"
 #include "io/helper_thread.h"
 #include "io/progress.h"
@@ -130,7 +131,7 @@ private:
     Window m_window;
     bool m_wideWindow; // the fast loop uses m_wideTable
 
-    BlockPool m_pool;
+    BlockPool<BlockSet> m_pool;
     Worker m_own;
     Worker m_helpers;
     HelperThread m_helper;

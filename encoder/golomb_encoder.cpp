@@ -11,6 +11,9 @@ const wxUint64 kMaxSymbols = 0xFFFFFFFFu;
 // almost every block is coded before it waits for its turn.
 const size_t kBlockSize = 1024 * 1024;
 const size_t kCodeBufferSize = kBlockSize / 4 * 5 + 16;
+// Sets for two threads: one more than the threads, so that the faster one
+// can code a block while its last one waits for its turn.
+const int kCodeSets = 3;
 
 // Adds how often each byte value occurs in [p, end) to `counts`. Four
 // interleaved tables, so that runs of one byte value do not stall on a
@@ -31,24 +34,15 @@ void Tally(const wxUint8* p, const wxUint8* end, ByteCounts& counts)
         counts[byte] += wxUint64(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] + lanes[3][byte];
 }
 
-// Counts the blocks `blocks` hands out, read into `block`, until none are
-// left, reporting progress after each.
-void CountBlocks(SharedBlocks& blocks, wxUint8* block, ByteCounts& counts,
-                 const ProgressReport& progress, wxUint64 work)
-{
-    wxUint64 number;
-    while (const size_t got = blocks.Next(block, kBlockSize, number))
-    {
-        Tally(block, block + got, counts);
-        progress.Update(blocks.Total(), work, 0);
-    }
-}
 } // namespace
 
-GolombEncoder::Buffers::Buffers() : block(kBlockSize), code(kCodeBufferSize) {}
+GolombEncoder::CodeSet::CodeSet()
+    : block(kBlockSize), code(kCodeBufferSize), turn(0), next(nullptr), end(nullptr), bits(0)
+{
+}
 
 GolombEncoder::GolombEncoder(wxInputStream* input, wxOutputStream* output)
-    : m_input(input), m_output(output), m_progress(), m_work(0), m_done(0)
+    : m_input(input), m_output(output), m_progress(), m_work(0), m_done(0), m_pool(kCodeSets)
 {
 }
 
@@ -81,10 +75,9 @@ CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
     ByteCounts helped = {};
     const bool helping = Helping();
     if (helping)
-        m_helper.Post(
-            [this, &blocks, &helped]()
-            { CountBlocks(blocks, m_helpers.block.data(), helped, ProgressReport(), 0); });
-    CountBlocks(blocks, m_own.block.data(), counts, m_progress, m_work);
+        m_helper.Post([this, &blocks, &helped]()
+                      { CountBlocks(blocks, helped, ProgressReport()); });
+    CountBlocks(blocks, counts, m_progress);
     if (helping)
     {
         m_helper.Wait();
@@ -95,6 +88,21 @@ CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
     if (blocks.Failed())
         return CodecStatus::ReadError;
     return m_done > kMaxSymbols ? CodecStatus::TooLarge : CodecStatus::Complete;
+}
+
+// Counts the blocks `blocks` hands out until none are left, reporting
+// progress after each.
+void GolombEncoder::CountBlocks(SharedBlocks& blocks, ByteCounts& counts,
+                                const ProgressReport& progress)
+{
+    CodeSet* const set = m_pool.Take();
+    wxUint64 number;
+    while (const size_t got = blocks.Next(set->block.data(), kBlockSize, number))
+    {
+        Tally(set->block.data(), set->block.data() + got, counts);
+        progress.Update(blocks.Total(), m_work, 0);
+    }
+    m_pool.Release(set);
 }
 
 bool GolombEncoder::WriteHeader(const EncodingPlan& plan)
@@ -117,12 +125,11 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
     SharedBlocks blocks(m_input, plan.GetSymbolCount());
     const bool helping = Helping();
     if (helping)
-        m_helper.Post([this, &codes, &blocks]()
-                      { EncodeBlocks(codes, blocks, m_helpers, ProgressReport()); });
-    EncodeBlocks(codes, blocks, m_own, m_progress);
+        m_helper.Post([this, &codes, &blocks]() { EncodeBlocks(codes, blocks, ProgressReport()); });
+    EncodeBlocks(codes, blocks, m_progress);
     if (helping)
         m_helper.Wait();
-    const CodecStatus status = m_output.Status();
+    const CodecStatus status = m_pool.Status();
     if (status != CodecStatus::Complete)
         return status;
     if (blocks.Failed() || blocks.Total() != plan.GetSymbolCount())
@@ -130,56 +137,76 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
     return m_output.Finish() ? CodecStatus::Complete : CodecStatus::WriteError;
 }
 
-// Reads, codes and joins blocks until none are left or the work stops. Each
-// thread works on whole blocks of its own; only joining them keeps order.
-void GolombEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks, Buffers& buffers,
+// Reads and codes blocks, and joins every block whose turn comes, until none
+// are left or the work stops. Each block is coded from bit 0 of its own code
+// buffer; only joining keeps block order.
+void GolombEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
                                  const ProgressReport& progress)
 {
-    wxUint64 number;
-    while (const size_t got = blocks.Next(buffers.block.data(), kBlockSize, number))
+    for (;;)
     {
-        const wxUint8* const block = buffers.block.data();
-        if (!EncodeBlock(codes, block, block + got, buffers.code, number))
+        CodeSet* const set = m_pool.Take();
+        if (!set)
             return;
-        progress.Update(m_done + blocks.Total(), m_work, m_output.Written());
+        wxUint64 number;
+        const size_t got = blocks.Next(set->block.data(), kBlockSize, number);
+        if (got == 0)
+        {
+            m_pool.Release(set);
+            return;
+        }
+        set->turn = number;
+        set->next = set->block.data();
+        set->end = set->next + got;
+        if (!CodeSome(codes, *set))
+            return;
+        for (CodeSet* turn = m_pool.Commit(set); turn; turn = m_pool.PassTurn(turn))
+        {
+            if (!JoinBlock(codes, *turn))
+                return;
+            progress.Update(m_done + blocks.Total(), m_work, m_output.Written());
+        }
     }
 }
 
-// Codes [p, end) into `code` and joins it in its turn; false once the work
-// has stopped. Code words that outgrow the buffer go on being coded and
-// joined a bufferful at a time in turn.
-bool GolombEncoder::EncodeBlock(const CodeTable& codes, const wxUint8* p, const wxUint8* end,
-                                ByteBuffer& code, wxUint64 number)
+// Codes from `next` on into the code buffer, as much as it holds; false,
+// having stopped the work, on a byte that was not counted: the input changed.
+bool GolombEncoder::CodeSome(const CodeTable& codes, CodeSet& set)
 {
-    bool inTurn = false;
+    BitPacker packer(set.code.data());
+    // Encode codes only as much as the room holds even if every code word
+    // were the longest, so it runs again on what is left.
+    const wxUint8* before;
     do
     {
-        BitPacker packer(code.data());
-        // Encode codes only as much as the room holds even if every code
-        // word were the longest, so it runs again on what is left.
-        const wxUint8* before;
-        do
+        before = set.next;
+        const size_t room = set.code.size() - size_t(packer.Position() - set.code.data());
+        if (!codes.Encode(set.next, set.end, packer, room))
         {
-            before = p;
-            const size_t room = code.size() - size_t(packer.Position() - code.data());
-            if (!codes.Encode(p, end, packer, room))
-            {
-                // A byte that was not counted: the input changed.
-                m_output.Stop(CodecStatus::ReadError);
-                return false;
-            }
-        } while (p != end && p != before);
-        const wxUint64 bits = 8 * wxUint64(packer.Position() - code.data()) + packer.PendingBits();
-        packer.Finish();
-        if (!inTurn && !m_output.WaitTurn(number))
-            return false;
-        inTurn = true;
-        if (!m_output.Append(code.data(), bits))
-        {
-            m_output.Stop(CodecStatus::WriteError);
+            m_pool.Stop(CodecStatus::ReadError);
             return false;
         }
-    } while (p != end);
-    m_output.PassTurn();
+    } while (set.next != set.end && set.next != before);
+    set.bits = 8 * wxUint64(packer.Position() - set.code.data()) + packer.PendingBits();
+    packer.Finish();
     return true;
+}
+
+// In turn: joins the block's code words onto the output, coding on a
+// bufferful at a time where they outgrew the buffer; false once the work
+// has stopped.
+bool GolombEncoder::JoinBlock(const CodeTable& codes, CodeSet& set)
+{
+    for (;;)
+    {
+        if (!m_output.Append(set.code.data(), set.bits))
+        {
+            m_pool.Stop(CodecStatus::WriteError);
+            return false;
+        }
+        if (set.next == set.end)
+            return true;
+        if (!CodeSome(codes, set))
+            return false;
+    }
 }

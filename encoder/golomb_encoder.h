@@ -4,6 +4,7 @@
 #include "encoder/code_table.h"
 #include "encoder/encoding_plan.h"
 #include "encoder/ordered_output.h"
+#include "io/block_pool.h"
 #include "io/byte_buffer.h"
 #include "io/helper_thread.h"
 #include "io/progress.h"
@@ -27,22 +28,26 @@ public:
     void SetProgress(const ProgressReport& progress) { m_progress = progress; }
 
 private:
-    // What one thread reads into and codes into.
-    struct Buffers
+    // A block of input and its code words, kept until the block's turn.
+    struct CodeSet
     {
-        Buffers();
+        CodeSet();
         ByteBuffer block;
         ByteBuffer code;
+        wxUint64 turn;
+        const wxUint8* next; // the first byte not yet coded
+        const wxUint8* end;
+        wxUint64 bits; // coded into `code`
     };
 
     bool Helping() const;
     CodecStatus CountBytes(ByteCounts& counts);
+    void CountBlocks(SharedBlocks& blocks, ByteCounts& counts, const ProgressReport& progress);
     bool WriteHeader(const EncodingPlan& plan);
     CodecStatus EncodeSymbols(const EncodingPlan& plan);
-    void EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks, Buffers& buffers,
-                      const ProgressReport& progress);
-    bool EncodeBlock(const CodeTable& codes, const wxUint8* p, const wxUint8* end, ByteBuffer& code,
-                     wxUint64 number);
+    void EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks, const ProgressReport& progress);
+    bool CodeSome(const CodeTable& codes, CodeSet& set);
+    bool JoinBlock(const CodeTable& codes, CodeSet& set);
 
     wxInputStream* m_input;
     OrderedOutput m_output;
@@ -52,6 +57,5 @@ private:
     // Where a second core is free, a helper reads and works on blocks of its
     // own, in both passes.
     HelperThread m_helper;
-    Buffers m_own;
-    Buffers m_helpers;
+    BlockPool<CodeSet> m_pool;
 };

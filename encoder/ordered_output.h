@@ -1,7 +1,5 @@
 #pragma once
 
-#include "io/turns.h"
-
 #include <wx/defs.h>
 #include <wx/stream.h>
 
@@ -17,20 +15,10 @@ class OrderedOutput
 public:
     explicit OrderedOutput(wxOutputStream* stream);
 
-    // Waits until every block before `block` is joined; false once the
-    // work has stopped.
-    bool WaitTurn(wxUint64 block) { return m_turns.WaitTurn(block); }
     // Appends `bits` bits from the start of `data`, where the bits past them
     // in the last byte are zero; only in turn, or before any block. It
     // shifts `data` in place. False when the stream failed.
     bool Append(wxUint8* data, wxUint64 bits);
-    // Ends the turn of the block joined last.
-    void PassTurn() { m_turns.PassTurn(); }
-    // Stops the work with `status`, unless it has stopped already, and
-    // wakes every thread waiting for its turn.
-    void Stop(CodecStatus status) { m_turns.Stop(status); }
-    // Complete, or why the work stopped first.
-    CodecStatus Status() { return m_turns.Status(); }
     // Writes the last bits, padded with zero bits to a whole byte, once
     // every block is joined.
     bool Finish();
@@ -39,7 +27,6 @@ public:
 
 private:
     wxOutputStream* m_stream;
-    Turns m_turns;
     // Bits not written yet, fewer than 8, at the top of m_pending; only
     // touched in turn.
     wxUint8 m_pending;

@@ -2,12 +2,8 @@
 
 #include "decoder/decode_span.h"
 #include "io/byte_buffer.h"
-#include "io/shared_work.h"
 
 #include <wx/defs.h>
-
-#include <memory>
-#include <vector>
 
 // One block of input with its guess's output, kept until the block's turn.
 struct BlockSet
@@ -40,30 +36,4 @@ struct BlockSet
     wxUint8* end;
     Guess guess;
     bool guessed; // `guess` decoded from `start` and is of use
-};
-
-// The block sets two threads share, and the order in which their blocks are
-// joined. A thread whose block's turn has not come parks it and takes
-// another set, so that the faster thread never idles while a set is free;
-// whoever joins a block then joins the parked block whose turn it brings.
-class BlockPool : public SharedWork
-{
-public:
-    explicit BlockPool(int sets);
-
-    // A free set, waiting until one is; nullptr once the work has stopped.
-    BlockSet* Take();
-    void Release(BlockSet* set);
-    // Hands in a guessed block: returns it when its turn has come, for the
-    // caller to join, or parks it and returns nullptr.
-    BlockSet* Commit(BlockSet* set);
-    // Frees a joined set and passes the turn on; returns the parked block
-    // whose turn has come, for the caller to join, or nullptr.
-    BlockSet* PassTurn(BlockSet* joined);
-
-private:
-    std::vector<std::unique_ptr<BlockSet>> m_sets;
-    std::vector<BlockSet*> m_free;
-    std::vector<BlockSet*> m_parked;
-    wxUint64 m_turn; // the block to be joined next
 };

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "io/shared_work.h"
+
+#include <wx/defs.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The buffer sets two threads share for numbered blocks, and the order in
+// which the blocks are finished: their `turn`s, counted from 0. A thread
+// whose block's turn has not come parks it and takes another set, so that
+// the faster thread never idles while a set is free; whoever finishes a
+// block then finishes the parked block whose turn it brings. State touched
+// only in turn needs no lock of its own: each turn begins after the one
+// before it has ended.
+template <class Set> class BlockPool : public SharedWork
+{
+public:
+    explicit BlockPool(int sets) : m_turn(0)
+    {
+        for (int i = 0; i < sets; ++i)
+        {
+            m_sets.push_back(std::unique_ptr<Set>(new Set()));
+            m_free.push_back(m_sets.back().get());
+        }
+    }
+
+    // A free set, waiting until one is; nullptr once the work has stopped.
+    Set* Take()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_free.empty() || m_stopped; });
+        if (m_stopped)
+            return nullptr;
+        Set* const set = m_free.back();
+        m_free.pop_back();
+        return set;
+    }
+
+    void Release(Set* set)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_free.push_back(set);
+        }
+        m_changed.notify_all();
+    }
+
+    // Hands in a block: returns it when its turn has come, for the caller to
+    // finish, or parks it and returns nullptr.
+    Set* Commit(Set* set)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (set->turn == m_turn)
+            return set;
+        m_parked.push_back(set);
+        return nullptr;
+    }
+
+    // Frees a finished set and passes the turn on; returns the parked block
+    // whose turn has come, for the caller to finish, or nullptr.
+    Set* PassTurn(Set* finished)
+    {
+        Set* next = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_free.push_back(finished);
+            ++m_turn;
+            const auto parked = std::find_if(m_parked.begin(), m_parked.end(),
+                                             [this](Set* set) { return set->turn == m_turn; });
+            if (parked != m_parked.end())
+            {
+                next = *parked;
+                m_parked.erase(parked);
+            }
+        }
+        m_changed.notify_all();
+        return next;
+    }
+
+private:
+    std::vector<std::unique_ptr<Set>> m_sets;
+    std::vector<Set*> m_free;
+    std::vector<Set*> m_parked;
+    wxUint64 m_turn; // the block to be finished next
+};
