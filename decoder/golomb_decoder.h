@@ -22,8 +22,8 @@ struct ExactReader;
 // It never opens, names or closes a file; the caller owns both streams.
 //
 // Where a second core is free, two threads decode: each reads whole blocks
-// of the input into a buffer set of its own and decodes a block as a guess
-// from its first byte, not knowing yet where the code words before it end.
+// of the input into a free buffer set and decodes a block as a guess from
+// its first byte, not knowing yet where the code words before it end.
 // In block order each block then learns the exact position from the block
 // before, is decoded exactly until it lands on a boundary its guess decoded
 // from, and the guess's output from there is written. Only that join, and
