@@ -174,7 +174,7 @@ bool GolombDecoder::DecodeRest(const RunInput<Table>& run, Worker& self, BlockSe
         if (reader.base + reader.position / 8 <= run.inLast)
         {
             Span span = {CursorAt(reader.base, reader.position), out, limit, left, false};
-            DecodeSpan(span, run, run.inLast, kNoStop, self.ahead);
+            DecodeSpan(span, run, self.ahead);
             out = span.out;
             reader.position = BitPosition(span.cursor, reader.base);
         }

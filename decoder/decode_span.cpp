@@ -45,28 +45,27 @@ template <class Table> size_t InputFitting(size_t room, const RunInput<Table>& r
     return size_t(double(room) * run.bytesPerSymbol * 0.85);
 }
 
-// Spreads up to kGuesses guesses evenly between `main` and `limit`, each no
+// Spreads up to kGuesses guesses evenly over the input after `main`, each no
 // further than the output room can likely take: every cursor's output must
 // fit its share of `room`. Returns how many started, in stream order.
 template <class Table>
-int StartGuesses(Guess* guesses, const BitCursor& main, const RunInput<Table>& run,
-                 const wxUint8* limit, size_t room, ByteBuffer& buffer)
+int StartGuesses(Guess* guesses, const BitCursor& main, const RunInput<Table>& run, size_t room,
+                 ByteBuffer& buffer)
 {
-    if (main.in >= limit)
+    if (main.in >= run.inLast)
         return 0;
     const size_t share = std::min(room, buffer.size()) / (kGuesses + 1);
     const size_t segment =
-        std::min(size_t(limit - main.in) / (kGuesses + 1), InputFitting(share, run));
+        std::min(size_t(run.inLast - main.in) / (kGuesses + 1), InputFitting(share, run));
     if (segment < kMinSegment)
         return 0;
     int started = 0;
     for (int i = 0; i < kGuesses; ++i)
     {
         const wxUint8* const start = main.in + (i + 1) * segment;
-        // Each stops where the next starts, the last where the span ends.
-        const wxInt64 stop = i + 1 < kGuesses || limit < run.inLast
-                                 ? BitPosition(BitCursor{start + segment, 0, 0}, run.base)
-                                 : kNoStop;
+        // Each stops where the next starts; the last runs on.
+        const wxInt64 stop =
+            i + 1 < kGuesses ? BitPosition(BitCursor{start + segment, 0, 0}, run.base) : kNoStop;
         if (!StartGuess(guesses[started], start, stop, run, buffer.data() + i * share, share))
             break;
         ++started;
@@ -191,8 +190,8 @@ size_t RoundsWithin(Position position, Position last, Step step)
 template <class Table>
 void Burst(Span& span, Guess* guesses, int count, const RunInput<Table>& run, wxInt64 until)
 {
-    // Positions may be negative at the start of a buffer and `until` may be
-    // kNoStop: their difference is taken unsigned, once `until` is ahead.
+    // `until` may be kNoStop: the difference is taken unsigned, once `until`
+    // is ahead.
     const wxInt64 position = BitPosition(span.cursor, run.base);
     const size_t ahead =
         until > position ? size_t((wxUint64(until) - wxUint64(position)) / kRoundBits) : 0;
@@ -228,21 +227,19 @@ void Burst(Span& span, Guess* guesses, int count, const RunInput<Table>& run, wx
 
 } // namespace
 
-template <class Table>
-void DecodeSpan(Span& result, const RunInput<Table>& run, const wxUint8* limit, wxInt64 stop,
-                ByteBuffer& buffer)
+template <class Table> void DecodeSpan(Span& result, const RunInput<Table>& run, ByteBuffer& buffer)
 {
     // A local copy: stores through its output pointer cannot alias it, so it
     // stays in registers.
     Span span = result;
     Guess guesses[kGuesses];
     int first = 0; // the guess the span meets next
-    int active = StartGuesses(guesses, span.cursor, run, limit, span.outEnd - span.out, buffer);
-    while (CanRound(span, run.inLast) && BitPosition(span.cursor, run.base) < stop)
+    int active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, buffer);
+    while (CanRound(span, run.inLast))
     {
         const wxInt64 next =
             first < active ? guesses[first].boundaries[guesses[first].next] : kNoStop;
-        Burst(span, guesses + first, active - first, run, std::min(stop, next));
+        Burst(span, guesses + first, active - first, run, next);
         // Checked rounds after a burst catch a code word too long for it,
         // and carry the span over the boundaries of the guess it meets.
         if (!CanRound(span, run.inLast))
@@ -262,7 +259,7 @@ void DecodeSpan(Span& result, const RunInput<Table>& run, const wxUint8* limit, 
         if (++first == active)
         {
             first = 0;
-            active = StartGuesses(guesses, span.cursor, run, limit, span.outEnd - span.out, buffer);
+            active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, buffer);
         }
     }
     result = span;
@@ -276,14 +273,14 @@ bool DecodeGuess(Guess& guess, const wxUint8* start, const RunInput<Table>& run,
         return false;
     Span span = {guess.cursor, guess.out, output + room, std::numeric_limits<wxUint32>::max(),
                  false};
-    DecodeSpan(span, run, run.inLast, kNoStop, buffer);
+    DecodeSpan(span, run, buffer);
     guess.cursor = span.cursor;
     guess.out = span.out;
     return true;
 }
 
-template void DecodeSpan(Span&, const RunInput<NarrowTable>&, const wxUint8*, wxInt64, ByteBuffer&);
-template void DecodeSpan(Span&, const RunInput<WideTable>&, const wxUint8*, wxInt64, ByteBuffer&);
+template void DecodeSpan(Span&, const RunInput<NarrowTable>&, ByteBuffer&);
+template void DecodeSpan(Span&, const RunInput<WideTable>&, ByteBuffer&);
 template bool DecodeGuess(Guess&, const wxUint8*, const RunInput<NarrowTable>&, wxUint8*, size_t,
                           ByteBuffer&);
 template bool DecodeGuess(Guess&, const wxUint8*, const RunInput<WideTable>&, wxUint8*, size_t,

@@ -74,12 +74,10 @@ inline Meeting Meet(Guess& guess, wxInt64 position)
     return guess.boundaries[guess.next] == position ? InStep : NotYet;
 }
 
-// Decodes `span` exactly, with guesses beside it placed before `limit` and
-// their output in `buffer`, until input, room or count run short, a code
-// word runs past `inLast`, or the span reaches `stop`.
-template <class Table>
-void DecodeSpan(Span& span, const RunInput<Table>& run, const wxUint8* limit, wxInt64 stop,
-                ByteBuffer& buffer);
+// Decodes `span` exactly, with guesses beside it whose output goes to
+// `buffer`, until input, room or count run short or a code word runs past
+// `inLast`.
+template <class Table> void DecodeSpan(Span& span, const RunInput<Table>& run, ByteBuffer& buffer);
 
 // Decodes from `start` as a guess into `room` bytes at `output` for as long
 // as the input and the room last; false when it could not record its first

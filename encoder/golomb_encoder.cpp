@@ -33,7 +33,6 @@ void Tally(const wxUint8* p, const wxUint8* end, ByteCounts& counts)
     for (int byte = 0; byte < 256; ++byte)
         counts[byte] += wxUint64(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] + lanes[3][byte];
 }
-
 } // namespace
 
 GolombEncoder::CodeSet::CodeSet()
@@ -95,6 +94,8 @@ CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
 void GolombEncoder::CountBlocks(SharedBlocks& blocks, ByteCounts& counts,
                                 const ProgressReport& progress)
 {
+    // Nothing stops the pool before coding starts: a set is free for each
+    // thread.
     CodeSet* const set = m_pool.Take();
     wxUint64 number;
     while (const size_t got = blocks.Next(set->block.data(), kBlockSize, number))
