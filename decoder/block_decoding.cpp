@@ -75,12 +75,15 @@ void GolombDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set
             set->end = set->start + got;
         }
         GuessBlock(table, self, *set);
-        for (BlockSet* turn = m_pool.Commit(set); turn; turn = m_pool.PassTurn(turn))
+        const auto join = [this, &table, &self](BlockSet& turn)
         {
-            if (!JoinBlock(table, self, *turn))
-                return;
+            if (!JoinBlock(table, self, turn))
+                return false;
             m_progress.Update(m_symbolCount - m_remaining, m_symbolCount, m_written);
-        }
+            return true;
+        };
+        if (!m_pool.Hand(set, join))
+            return;
         set = nullptr;
     }
 }

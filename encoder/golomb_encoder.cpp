@@ -159,14 +159,15 @@ void GolombEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
         set->turn = number;
         set->next = set->block.data();
         set->end = set->next + got;
-        if (!CodeSome(codes, *set))
-            return;
-        for (CodeSet* turn = m_pool.Commit(set); turn; turn = m_pool.PassTurn(turn))
+        const auto join = [&](CodeSet& turn)
         {
-            if (!JoinBlock(codes, *turn))
-                return;
+            if (!JoinBlock(codes, turn))
+                return false;
             progress.Update(m_done + blocks.Total(), m_work, m_output.Written());
-        }
+            return true;
+        };
+        if (!CodeSome(codes, *set) || !m_pool.Hand(set, join))
+            return;
     }
 }
 

@@ -49,8 +49,23 @@ public:
         m_changed.notify_all();
     }
 
-    // Hands in a block: returns it when its turn has come, for the caller to
-    // finish, or parks it and returns nullptr.
+    // Hands in a block and finishes it with `finish` if its turn has come,
+    // else parks it; then finishes every parked block whose turn the last
+    // finished one brings. False once `finish` has failed: the turn then
+    // passes no further.
+    template <class Finish> bool Hand(Set* set, Finish finish)
+    {
+        for (Set* turn = Commit(set); turn; turn = PassTurn(turn))
+        {
+            if (!finish(*turn))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // Returns the block when its turn has come, or parks it and returns
+    // nullptr.
     Set* Commit(Set* set)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -61,7 +76,7 @@ public:
     }
 
     // Frees a finished set and passes the turn on; returns the parked block
-    // whose turn has come, for the caller to finish, or nullptr.
+    // whose turn has come, or nullptr.
     Set* PassTurn(Set* finished)
     {
         Set* next = nullptr;
@@ -81,7 +96,6 @@ public:
         return next;
     }
 
-private:
     std::vector<std::unique_ptr<Set>> m_sets;
     std::vector<Set*> m_free;
     std::vector<Set*> m_parked;
