@@ -13,6 +13,9 @@ class BitPacker
 {
 public:
     explicit BitPacker(wxUint8* out) : m_out(out), m_bits(0), m_count(0) {}
+    // Starts `phase` (0 to 7) zero bits into `out`, as placeholders for bits
+    // that another buffer will supply.
+    BitPacker(wxUint8* out, int phase) : m_out(out), m_bits(0), m_count(phase) {}
 
     // `count` (at most 56 since the last Flush) bits, right-aligned in
     // `bits`, which holds nothing above them.

@@ -20,6 +20,10 @@ public:
     // counted.
     bool Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer, size_t room) const;
 
+    // The bits of `byte`'s code word; for a byte not in the table, more
+    // than any code word has.
+    int Length(wxUint8 byte) const { return m_codes[byte].length; }
+
 private:
     // A code word as bits to append: `length` bits, right-aligned in `bits`.
     struct CodeWord

@@ -15,7 +15,7 @@ const size_t kCodeBufferSize = kBlockSize / 4 * 5 + 16;
 // can code a block while its last one waits for its turn.
 const int kCodeSets = 3;
 
-// Adds how often each byte value occurs in [p, end) to `counts`. Four
+// Counts how often each byte value occurs in [p, end) into `counts`. Four
 // interleaved tables, so that runs of one byte value do not stall on a
 // single counter.
 void Tally(const wxUint8* p, const wxUint8* end, ByteCounts& counts)
@@ -31,12 +31,13 @@ void Tally(const wxUint8* p, const wxUint8* end, ByteCounts& counts)
     for (; p != end; ++p)
         ++lanes[0][*p];
     for (int byte = 0; byte < 256; ++byte)
-        counts[byte] += wxUint64(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] + lanes[3][byte];
+        counts[byte] = wxUint64(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] + lanes[3][byte];
 }
 } // namespace
 
 GolombEncoder::CodeSet::CodeSet()
-    : block(kBlockSize), code(kCodeBufferSize), turn(0), next(nullptr), end(nullptr), bits(0)
+    : block(kBlockSize), code(kCodeBufferSize), turn(0), next(nullptr), end(nullptr), phase(0),
+      bits(0)
 {
 }
 
@@ -100,7 +101,11 @@ void GolombEncoder::CountBlocks(SharedBlocks& blocks, ByteCounts& counts,
     wxUint64 number;
     while (const size_t got = blocks.Next(set->block.data(), kBlockSize, number))
     {
-        Tally(set->block.data(), set->block.data() + got, counts);
+        ByteCounts block;
+        Tally(set->block.data(), set->block.data() + got, block);
+        for (int byte = 0; byte < 256; ++byte)
+            counts[byte] += block[byte];
+        m_phases.Record(number, block);
         progress.Update(blocks.Total(), m_work, 0);
     }
     m_pool.Release(set);
@@ -122,6 +127,7 @@ bool GolombEncoder::WriteHeader(const EncodingPlan& plan)
 CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
 {
     const CodeTable codes(plan);
+    m_phases.Resolve(codes);
     // The limit stops reading an input that grew after it was counted.
     SharedBlocks blocks(m_input, plan.GetSymbolCount());
     const bool helping = Helping();
@@ -139,8 +145,8 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
 }
 
 // Reads and codes blocks, and joins every block whose turn comes, until none
-// are left or the work stops. Each block is coded from bit 0 of its own code
-// buffer; only joining keeps block order.
+// are left or the work stops. Each block is coded into its own code buffer
+// at the phase the first pass gave it; only joining keeps block order.
 void GolombEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
                                  const ProgressReport& progress)
 {
@@ -166,16 +172,18 @@ void GolombEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
             progress.Update(m_done + blocks.Total(), m_work, m_output.Written());
             return true;
         };
-        if (!CodeSome(codes, *set) || !m_pool.Hand(set, join))
+        if (!CodeSome(codes, *set, m_phases.PhaseOf(number)) || !m_pool.Hand(set, join))
             return;
     }
 }
 
-// Codes from `next` on into the code buffer, as much as it holds; false,
-// having stopped the work, on a byte that was not counted: the input changed.
-bool GolombEncoder::CodeSome(const CodeTable& codes, CodeSet& set)
+// Codes from `next` on into the code buffer after `phase` placeholder bits,
+// as much as it holds; false, having stopped the work, on a byte that was not
+// counted: the input changed.
+bool GolombEncoder::CodeSome(const CodeTable& codes, CodeSet& set, int phase)
 {
-    BitPacker packer(set.code.data());
+    set.phase = phase;
+    BitPacker packer(set.code.data(), phase);
     // Encode codes only as much as the room holds even if every code word
     // were the longest, so it runs again on what is left.
     const wxUint8* before;
@@ -199,6 +207,15 @@ bool GolombEncoder::CodeSome(const CodeTable& codes, CodeSet& set)
 // has stopped.
 bool GolombEncoder::JoinBlock(const CodeTable& codes, CodeSet& set)
 {
+    // The first pass's phase is wrong only where the second pass read other
+    // blocks than the first: the input changed, or came in other pieces. The
+    // block is then coded again where the output stands.
+    if (set.phase != m_output.Phase())
+    {
+        set.next = set.block.data();
+        if (!CodeSome(codes, set, m_output.Phase()))
+            return false;
+    }
     for (;;)
     {
         if (!m_output.Append(set.code.data(), set.bits))
@@ -208,7 +225,7 @@ bool GolombEncoder::JoinBlock(const CodeTable& codes, CodeSet& set)
         }
         if (set.next == set.end)
             return true;
-        if (!CodeSome(codes, set))
+        if (!CodeSome(codes, set, m_output.Phase()))
             return false;
     }
 }

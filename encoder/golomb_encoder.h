@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/golomb_format.h"
+#include "encoder/block_phases.h"
 #include "encoder/code_table.h"
 #include "encoder/encoding_plan.h"
 #include "encoder/ordered_output.h"
@@ -37,7 +38,8 @@ private:
         wxUint64 turn;
         const wxUint8* next; // the first byte not yet coded
         const wxUint8* end;
-        wxUint64 bits; // coded into `code`
+        int phase;     // placeholder bits before the code words in `code`
+        wxUint64 bits; // in `code`, placeholders included
     };
 
     bool Helping() const;
@@ -46,7 +48,7 @@ private:
     bool WriteHeader(const EncodingPlan& plan);
     CodecStatus EncodeSymbols(const EncodingPlan& plan);
     void EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks, const ProgressReport& progress);
-    bool CodeSome(const CodeTable& codes, CodeSet& set);
+    bool CodeSome(const CodeTable& codes, CodeSet& set, int phase);
     bool JoinBlock(const CodeTable& codes, CodeSet& set);
 
     wxInputStream* m_input;
@@ -58,4 +60,5 @@ private:
     // own, in both passes.
     HelperThread m_helper;
     BlockPool<CodeSet> m_pool;
+    BlockPhases m_phases;
 };

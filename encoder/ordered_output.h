@@ -6,18 +6,22 @@
 #include <atomic>
 
 // Joins the code bits of numbered blocks onto a stream in block order,
-// whichever thread coded them. Every thread codes a block from bit 0 of its
-// own buffer, so it need not know where the bits before it end; when the
-// block's turn comes its bits are shifted in place to follow them. The
-// stream is written only in turn, so by one thread at a time.
+// whichever thread coded them. A block's bits are coded at the bit phase
+// where the bits before it end, after that many zero bits, so joining only
+// fills those with the bits still pending. The stream is written only in
+// turn, so by one thread at a time.
 class OrderedOutput
 {
 public:
     explicit OrderedOutput(wxOutputStream* stream);
 
-    // Appends `bits` bits from the start of `data`, where the bits past them
-    // in the last byte are zero; only in turn, or before any block. It
-    // shifts `data` in place. False when the stream failed.
+    // Where the next bits start within a byte: how many bits are pending.
+    int Phase() const { return m_pendingCount; }
+
+    // Appends the first `bits` bits of `data`, whose first Phase() bits are
+    // zero placeholders for the pending bits, and whose bits past `bits` in
+    // the last byte are zero; only in turn, or before any block. It fills
+    // the placeholders in place. False when the stream failed.
     bool Append(wxUint8* data, wxUint64 bits);
     // Writes the last bits, padded with zero bits to a whole byte, once
     // every block is joined.

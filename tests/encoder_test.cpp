@@ -1,3 +1,4 @@
+#include "encoder/block_phases.h"
 #include "encoder/encoding_plan.h"
 #include "tests/memory_streams.h"
 
@@ -258,5 +259,59 @@ TEST(EncoderTest, InputChangedBetweenPassesIsAReadError)
         GolombEncoder encoder(&source, &sink);
         EXPECT_EQ(encoder.Encode(), CodecStatus::ReadError) << "changed to " << second.size();
     }
+}
+
+TEST(EncoderTest, InputReorderedBetweenPassesIsCodedAsRead)
+{
+    // The same bytes, reversed: every byte is in the table and the count
+    // holds, but the blocks' code lengths change, so the bit phases the
+    // first pass worked out for them are wrong. The file must still hold
+    // what the second pass read.
+    const Bytes input = RandomBytes(3 << 20, true, 5);
+    const Bytes reversed(input.rbegin(), input.rend());
+    ChangingInputStream source(input, reversed);
+    wxMemoryOutputStream sink;
+    GolombEncoder encoder(&source, &sink);
+    ASSERT_EQ(encoder.Encode(), CodecStatus::Complete);
+    Bytes encoded(sink.GetLength());
+    sink.CopyTo(encoded.data(), encoded.size());
+    Bytes decoded;
+    EXPECT_EQ(DecodeBytes(encoded, decoded), CodecStatus::Complete);
+    EXPECT_TRUE(decoded == reversed) << "the file does not hold the input as read";
+}
+
+TEST(EncoderTest, BlockPhasesAreWhereEachBlocksCodeWordsStart)
+{
+    // Blocks of odd lengths, recorded out of order as threads would: each
+    // block's phase must be where its code words start when the blocks are
+    // coded one after another.
+    const Bytes input = RandomBytes(60000, true, 9);
+    ByteCounts counts = {};
+    for (wxUint8 byte : input)
+        ++counts[byte];
+    const EncodingPlan plan(counts);
+    const CodeTable codes(plan);
+    const std::vector<size_t> ends = {1, 2, 1001, 1003, 30000, 60000};
+    BlockPhases phases;
+    for (size_t block = ends.size(); block-- > 0;)
+    {
+        ByteCounts blockCounts = {};
+        for (size_t i = block == 0 ? 0 : ends[block - 1]; i < ends[block]; ++i)
+            ++blockCounts[input[i]];
+        phases.Record(block, blockCounts);
+    }
+    phases.Resolve(codes);
+
+    Bytes code(input.size() * 8);
+    BitPacker packer(code.data());
+    const wxUint8* p = input.data();
+    for (size_t block = 0; block < ends.size(); ++block)
+    {
+        EXPECT_EQ(phases.PhaseOf(block), packer.PendingBits()) << "block " << block;
+        const size_t room = code.size() - size_t(packer.Position() - code.data());
+        ASSERT_TRUE(codes.Encode(p, input.data() + ends[block], packer, room));
+        ASSERT_EQ(p, input.data() + ends[block]);
+    }
+    EXPECT_EQ(phases.PhaseOf(ends.size()), 0) << "a block never recorded";
 }
 } // namespace

@@ -11,9 +11,9 @@ namespace
 {
 TEST(OrderedOutputTest, JoinsChunksOfAnyBitLengthInOrder)
 {
-    // Chunks of every small length, so that the join meets every shift and
-    // every length of a chunk's first and last bytes, and now and then a
-    // long one.
+    // Chunks of every small length, each after the placeholders for the
+    // pending bits, so that the join meets every phase and every length of
+    // a chunk's first and last bytes, and now and then a long one.
     std::mt19937 random(17);
     wxMemoryOutputStream sink;
     OrderedOutput output(&sink);
@@ -21,15 +21,16 @@ TEST(OrderedOutputTest, JoinsChunksOfAnyBitLengthInOrder)
     for (int chunk = 0; chunk < 400; ++chunk)
     {
         const size_t bits = chunk % 40 == 0 ? random() % 100000 : random() % 90;
-        Bytes data((bits + 7) / 8);
-        for (size_t i = 0; i < bits; ++i)
+        const size_t phase = size_t(output.Phase());
+        Bytes data((phase + bits + 7) / 8);
+        for (size_t i = phase; i < phase + bits; ++i)
         {
             const bool bit = random() & 1;
             expected.push_back(bit);
             if (bit)
                 data[i / 8] |= wxUint8(0x80 >> (i % 8));
         }
-        ASSERT_TRUE(output.Append(data.data(), bits));
+        ASSERT_TRUE(output.Append(data.data(), phase + bits));
     }
     ASSERT_TRUE(output.Finish());
 

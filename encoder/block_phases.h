@@ -1,0 +1,37 @@
+#pragma once
+
+#include "encoder/code_table.h"
+#include "encoder/encoding_plan.h"
+
+#include <wx/defs.h>
+
+#include <array>
+#include <mutex>
+#include <vector>
+
+// Where each block's code bits start within a byte, worked out before any
+// block is coded: a block's code words then go into its buffer at that bit
+// phase and join the bits before them without a shift. Only the count of
+// each byte value modulo 8 matters for the phase, so the first pass keeps
+// 256 bytes a block.
+class BlockPhases
+{
+public:
+    // How often each byte value occurs in block `number`; from any thread.
+    void Record(wxUint64 number, const ByteCounts& counts);
+
+    // Works out every recorded block's phase from the code lengths, once
+    // all are recorded: the blocks follow the header, which is whole bytes.
+    void Resolve(const CodeTable& codes);
+
+    // The phase of block `number`, 0 to 7; 0 for a block never recorded.
+    int PhaseOf(wxUint64 number) const
+    {
+        return number < m_phases.size() ? m_phases[size_t(number)] : 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::array<wxUint8, 256>> m_residues; // counts modulo 8
+    std::vector<wxUint8> m_phases;
+};
