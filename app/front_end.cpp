@@ -1,5 +1,6 @@
 #include "app/front_end.h"
 
+#include "app/file_input_stream.h"
 #include "app/progress_line.h"
 
 #include <wx/filename.h>
@@ -97,7 +98,7 @@ int RunTool(const Tool& tool, int argc, char** argv)
     if (SameFile(inputPath, outputPath))
         return Fail("Error: input and output are the same file\n");
 
-    wxFileInputStream input(inputPath.GetFullPath());
+    FileInputStream input(inputPath.GetFullPath());
     if (!input.IsOk())
         return Fail(kCouldNotRead);
     if (tool.checkInput)
