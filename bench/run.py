@@ -6,6 +6,7 @@ usage: bench/run.py [build folder] [runs]
 """
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -16,15 +17,27 @@ MIB = 1024 * 1024
 
 
 def median_seconds(commands, runs, outputs):
-    """Median wall seconds of each command. The outputs are removed before
-    every run, so no tool pays for truncating the previous run's file."""
+    """Median wall seconds of each command. The commands take turns, one run
+    each per round in a rotating order, after a round that only warms the
+    caches: a slow spell of a shared machine then falls on every command
+    alike instead of on whichever ran during it, and the ratios between
+    them hold. The outputs are removed before every run, so no tool pays for
+    truncating the previous run's file."""
     prepare = "rm -f " + " ".join("'%s'" % o for o in outputs)
+    times = [[] for _ in commands]
     with tempfile.NamedTemporaryFile(suffix=".json") as export:
-        subprocess.run(["hyperfine", "--style", "none", "-w", "1", "-r", str(runs),
-                        "--prepare", prepare, "--export-json", export.name] + commands,
-                       check=True, stdout=subprocess.DEVNULL)
-        results = json.load(open(export.name))["results"]
-    return [r["median"] for r in results]
+        for turn in range(int(runs) + 1):
+            order = [(turn + i) % len(commands) for i in range(len(commands))]
+            run = subprocess.run(["hyperfine", "--style", "none", "-r", "1", "--prepare", prepare,
+                                  "--export-json", export.name] + [commands[i] for i in order],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            if run.returncode != 0:
+                sys.exit(run.stderr)
+            results = json.load(open(export.name))["results"]
+            if turn > 0:
+                for i, result in zip(order, results):
+                    times[i].append(result["times"][0])
+    return [statistics.median(t) for t in times]
 
 
 def peak_kib(argv):
