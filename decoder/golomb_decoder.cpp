@@ -19,8 +19,8 @@ GolombDecoder::GolombDecoder(wxInputStream* input, wxOutputStream* output)
     : m_output(output), m_blocks(input, std::numeric_limits<wxUint64>::max()), m_divisor(0),
       m_remainderBits(0), m_tableSize(0), m_symbolCount(0), m_headerSet(nullptr),
       m_headerAt(nullptr), m_headerEnd(nullptr), m_firstBlock(0),
-      m_blockLimit(BlockSet::kBlockSize), m_window(Window::Sampled), m_wideWindow(false),
-      m_pool(kBlockSets), m_progress(), m_remaining(0), m_carry(), m_written(0)
+      m_blockLimit(BlockSet::kBlockSize), m_window(Window::Sampled), m_pool(kBlockSets),
+      m_progress(), m_remaining(0), m_carry(), m_written(0)
 {
     std::memset(m_bytes, 0, sizeof m_bytes);
 }
@@ -120,6 +120,5 @@ CodecStatus GolombDecoder::DecodeSymbols()
     if (m_symbolCount == 0)
         return CodecStatus::Complete;
     m_narrowTable.Build(m_divisor, m_remainderBits, m_bytes);
-    m_wideWindow = ChooseWideWindow();
-    return m_wideWindow ? DecodeAll(m_wideTable) : DecodeAll(m_narrowTable);
+    return ChooseWideWindow() ? DecodeAll(m_wideTable) : DecodeAll(m_narrowTable);
 }

@@ -129,7 +129,6 @@ private:
     NarrowTable m_narrowTable;
     WideTable m_wideTable;
     Window m_window;
-    bool m_wideWindow; // the fast loop uses m_wideTable
 
     BlockPool<BlockSet> m_pool;
     Worker m_own;
