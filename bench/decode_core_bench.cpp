@@ -38,8 +38,8 @@ Bytes Encode(const Bytes& data)
 {
     wxMemoryInputStream input(data.data(), data.size());
     wxMemoryOutputStream output;
-    GolombEncoder encoder(&input, &output);
-    encoder.Encode();
+    GolombEncoder encoder(&input);
+    encoder.Encode(&output);
     Bytes encoded(output.GetLength());
     output.CopyTo(encoded.data(), encoded.size());
     return encoded;
@@ -65,8 +65,8 @@ void EncodeCore(benchmark::State& state, double ratio)
     {
         wxMemoryInputStream input(data.data(), data.size());
         wxCountingOutputStream output;
-        GolombEncoder encoder(&input, &output);
-        benchmark::DoNotOptimize(encoder.Encode());
+        GolombEncoder encoder(&input);
+        benchmark::DoNotOptimize(encoder.Encode(&output));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }

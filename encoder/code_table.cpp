@@ -81,7 +81,8 @@ bool CodeTable::PutAny(const CodeWord& code, BitPacker& packer)
     return true;
 }
 
-bool CodeTable::Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer, size_t room) const
+bool CodeTable::Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer, size_t room,
+                       ByteTally& tally) const
 {
     // n symbols complete at most (n * longest + 7) / 8 bytes, and a Flush
     // stores a whole word past them.
@@ -97,6 +98,9 @@ bool CodeTable::Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer,
     // itself.
     BitPacker out = packer;
     const wxUint8* in = p;
+    // Counting here costs less than a pass of its own: the increments do not
+    // wait on the packer's chain of shifts, which bounds this loop.
+    wxUint32(*const lanes)[256] = tally.lanes;
     while (stop - in >= 6)
     {
         for (; stop - in >= 6; in += 6)
@@ -104,6 +108,13 @@ bool CodeTable::Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer,
             const wxUint64 a = pairs[PairAt(in)];
             const wxUint64 b = pairs[PairAt(in + 2)];
             const wxUint64 c = pairs[PairAt(in + 4)];
+            // Counted here, so not again on the careful path.
+            ++lanes[0][in[0]];
+            ++lanes[1][in[1]];
+            ++lanes[2][in[2]];
+            ++lanes[3][in[3]];
+            ++lanes[0][in[4]];
+            ++lanes[1][in[5]];
             const int lengthA = int(a & 0xFF);
             const int lengthB = int(b & 0xFF);
             const int lengthC = int(c & 0xFF);
@@ -141,6 +152,7 @@ bool CodeTable::Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer,
     {
         if (!PutAny(codes[*p], packer))
             return false;
+        ++lanes[0][*p];
     }
     return true;
 }

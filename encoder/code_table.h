@@ -1,6 +1,7 @@
 #pragma once
 
 #include "encoder/bit_packer.h"
+#include "encoder/byte_tally.h"
 #include "encoder/encoding_plan.h"
 
 #include <wx/defs.h>
@@ -15,10 +16,11 @@ public:
     explicit CodeTable(const EncodingPlan& plan);
 
     // Codes bytes from `p` towards `end` into `packer`, as many as `room`
-    // output bytes surely hold, and moves `p` past them. False, with `p`
-    // before it, when a byte is not in the table: the input is not what was
-    // counted.
-    bool Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer, size_t room) const;
+    // output bytes surely hold, moves `p` past them and counts them into
+    // `tally`. False, with `p` before it, when a byte is not in the table:
+    // the input is not what was counted.
+    bool Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer, size_t room,
+                ByteTally& tally) const;
 
     // The bits of `byte`'s code word; for a byte not in the table, more
     // than any code word has.

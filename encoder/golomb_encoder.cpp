@@ -1,5 +1,6 @@
 #include "encoder/golomb_encoder.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace
@@ -15,24 +16,6 @@ const size_t kCodeBufferSize = kBlockSize / 4 * 5 + 16;
 // can code a block while its last one waits for its turn.
 const int kCodeSets = 3;
 
-// Counts how often each byte value occurs in [p, end) into `counts`. Four
-// interleaved tables, so that runs of one byte value do not stall on a
-// single counter.
-void Tally(const wxUint8* p, const wxUint8* end, ByteCounts& counts)
-{
-    wxUint32 lanes[4][256] = {};
-    for (; end - p >= 4; p += 4)
-    {
-        ++lanes[0][p[0]];
-        ++lanes[1][p[1]];
-        ++lanes[2][p[2]];
-        ++lanes[3][p[3]];
-    }
-    for (; p != end; ++p)
-        ++lanes[0][*p];
-    for (int byte = 0; byte < 256; ++byte)
-        counts[byte] = wxUint64(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] + lanes[3][byte];
-}
 } // namespace
 
 GolombEncoder::CodeSet::CodeSet()
@@ -41,25 +24,15 @@ GolombEncoder::CodeSet::CodeSet()
 {
 }
 
-GolombEncoder::GolombEncoder(wxInputStream* input, wxOutputStream* output)
-    : m_input(input), m_output(output), m_progress(), m_work(0), m_done(0), m_pool(kCodeSets)
+GolombEncoder::GolombEncoder(wxInputStream* input)
+    : m_input(input), m_counts(), m_progress(), m_work(0), m_done(0), m_pool(kCodeSets)
 {
 }
 
-CodecStatus GolombEncoder::Encode()
+CodecStatus GolombEncoder::Encode(wxOutputStream* output)
 {
-    const wxFileOffset length = m_input->GetLength();
-    m_work = length == wxInvalidOffset ? 0 : 2 * wxUint64(length);
-    ByteCounts counts;
-    const CodecStatus counted = CountBytes(counts);
-    if (counted != CodecStatus::Complete)
-        return counted;
-    const EncodingPlan plan(counts);
-    if (m_input->SeekI(0) == wxInvalidOffset)
-        return CodecStatus::ReadError;
-    if (!WriteHeader(plan))
-        return CodecStatus::WriteError;
-    return EncodeSymbols(plan);
+    const CodecStatus counted = Count();
+    return counted == CodecStatus::Complete ? Write(output) : counted;
 }
 
 // Whether a helper takes part: a file of one block never starts it.
@@ -68,26 +41,42 @@ bool GolombEncoder::Helping() const
     return HelperThread::Worthwhile() && (m_work == 0 || m_work > 2 * kBlockSize);
 }
 
-CodecStatus GolombEncoder::CountBytes(ByteCounts& counts)
+CodecStatus GolombEncoder::Count()
 {
-    std::memset(counts, 0, sizeof(ByteCounts));
-    SharedBlocks blocks(m_input, kMaxSymbols);
+    const wxFileOffset length = m_input->GetLength();
+    m_work = length == wxInvalidOffset ? 0 : 2 * wxUint64(length);
+    // One byte past the most the header can count tells a too large input.
+    SharedBlocks blocks(m_input, kMaxSymbols + 1);
     ByteCounts helped = {};
     const bool helping = Helping();
     if (helping)
         m_helper.Post([this, &blocks, &helped]()
                       { CountBlocks(blocks, helped, ProgressReport()); });
-    CountBlocks(blocks, counts, m_progress);
+    CountBlocks(blocks, m_counts, m_progress);
     if (helping)
     {
         m_helper.Wait();
         for (int byte = 0; byte < 256; ++byte)
-            counts[byte] += helped[byte];
+            m_counts[byte] += helped[byte];
     }
     m_done = blocks.Total();
     if (blocks.Failed())
         return CodecStatus::ReadError;
-    return m_done > kMaxSymbols ? CodecStatus::TooLarge : CodecStatus::Complete;
+    if (m_done > kMaxSymbols)
+        return CodecStatus::TooLarge;
+    m_plan.reset(new EncodingPlan(m_counts));
+    return CodecStatus::Complete;
+}
+
+CodecStatus GolombEncoder::Write(wxOutputStream* output)
+{
+    assert(m_plan && "Write needs a complete Count");
+    m_output.reset(new OrderedOutput(output));
+    if (m_input->SeekI(0) == wxInvalidOffset)
+        return CodecStatus::ReadError;
+    if (!WriteHeader(*m_plan))
+        return CodecStatus::WriteError;
+    return EncodeSymbols(*m_plan);
 }
 
 // Counts the blocks `blocks` hands out until none are left, reporting
@@ -101,8 +90,10 @@ void GolombEncoder::CountBlocks(SharedBlocks& blocks, ByteCounts& counts,
     wxUint64 number;
     while (const size_t got = blocks.Next(set->block.data(), kBlockSize, number))
     {
-        ByteCounts block;
-        Tally(set->block.data(), set->block.data() + got, block);
+        ByteTally tally;
+        tally.Count(set->block.data(), set->block.data() + got);
+        ByteCounts block = {};
+        tally.AddTo(block);
         for (int byte = 0; byte < 256; ++byte)
             counts[byte] += block[byte];
         m_phases.Record(number, block);
@@ -121,15 +112,19 @@ bool GolombEncoder::WriteHeader(const EncodingPlan& plan)
     for (int shift = 0; shift < 32; shift += 8)
         header.push_back(wxUint8(count >> shift));
     header.insert(header.end(), table.begin(), table.end());
-    return m_output.Append(header.data(), 8 * wxUint64(header.size()));
+    return m_output->Append(header.data(), 8 * wxUint64(header.size()));
 }
 
 CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
 {
     const CodeTable codes(plan);
     m_phases.Resolve(codes);
-    // The limit stops reading an input that grew after it was counted.
+    // Bytes added after the first pass are not part of this run.
     SharedBlocks blocks(m_input, plan.GetSymbolCount());
+    // What is coded is counted too, so that the file is known to hold what
+    // the first pass counted: a byte changed into another that is in the
+    // table leaves no other trace.
+    std::memset(m_coded, 0, sizeof m_coded);
     const bool helping = Helping();
     if (helping)
         m_helper.Post([this, &codes, &blocks]() { EncodeBlocks(codes, blocks, ProgressReport()); });
@@ -139,9 +134,14 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
     const CodecStatus status = m_pool.Status();
     if (status != CodecStatus::Complete)
         return status;
-    if (blocks.Failed() || blocks.Total() != plan.GetSymbolCount())
+    if (blocks.Failed())
         return CodecStatus::ReadError;
-    return m_output.Finish() ? CodecStatus::Complete : CodecStatus::WriteError;
+    for (int byte = 0; byte < 256; ++byte)
+    {
+        if (m_coded[byte] != m_counts[byte])
+            return CodecStatus::InputChanged;
+    }
+    return m_output->Finish() ? CodecStatus::Complete : CodecStatus::WriteError;
 }
 
 // Reads and codes blocks, and joins every block whose turn comes, until none
@@ -165,11 +165,12 @@ void GolombEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
         set->turn = number;
         set->next = set->block.data();
         set->end = set->next + got;
+        set->tally.Clear();
         const auto join = [&](CodeSet& turn)
         {
             if (!JoinBlock(codes, turn))
                 return false;
-            progress.Update(m_done + blocks.Total(), m_work, m_output.Written());
+            progress.Update(m_done + blocks.Total(), m_work, m_output->Written());
             return true;
         };
         if (!CodeSome(codes, *set, m_phases.PhaseOf(number)) || !m_pool.Hand(set, join))
@@ -191,9 +192,9 @@ bool GolombEncoder::CodeSome(const CodeTable& codes, CodeSet& set, int phase)
     {
         before = set.next;
         const size_t room = set.code.size() - size_t(packer.Position() - set.code.data());
-        if (!codes.Encode(set.next, set.end, packer, room))
+        if (!codes.Encode(set.next, set.end, packer, room, set.tally))
         {
-            m_pool.Stop(CodecStatus::ReadError);
+            m_pool.Stop(CodecStatus::InputChanged);
             return false;
         }
     } while (set.next != set.end && set.next != before);
@@ -210,22 +211,26 @@ bool GolombEncoder::JoinBlock(const CodeTable& codes, CodeSet& set)
     // The first pass's phase is wrong only where the second pass read other
     // blocks than the first: the input changed, or came in other pieces. The
     // block is then coded again where the output stands.
-    if (set.phase != m_output.Phase())
+    if (set.phase != m_output->Phase())
     {
         set.next = set.block.data();
-        if (!CodeSome(codes, set, m_output.Phase()))
+        set.tally.Clear();
+        if (!CodeSome(codes, set, m_output->Phase()))
             return false;
     }
     for (;;)
     {
-        if (!m_output.Append(set.code.data(), set.bits))
+        if (!m_output->Append(set.code.data(), set.bits))
         {
             m_pool.Stop(CodecStatus::WriteError);
             return false;
         }
         if (set.next == set.end)
+        {
+            set.tally.AddTo(m_coded);
             return true;
-        if (!CodeSome(codes, set, m_output.Phase()))
+        }
+        if (!CodeSome(codes, set, m_output->Phase()))
             return false;
     }
 }

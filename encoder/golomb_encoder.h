@@ -13,16 +13,28 @@
 
 #include <wx/stream.h>
 
+#include <memory>
+
 // Writes the smallest compressed stream the format allows for one input. It
 // reads the input twice, counting bytes and then coding them, so memory stays
 // constant whatever the input size; the input stream must be able to seek
 // back to its start. It never opens, names or closes a file.
+//
+// The file holds exactly the bytes the first pass counted: a second pass that
+// finds fewer of them, or other byte counts, is InputChanged, and bytes added
+// to the input after the first pass are not read.
 class GolombEncoder
 {
 public:
-    GolombEncoder(wxInputStream* input, wxOutputStream* output);
+    explicit GolombEncoder(wxInputStream* input);
 
-    CodecStatus Encode();
+    // Both passes: Count, then Write.
+    CodecStatus Encode(wxOutputStream* output);
+    // The first pass: counts the input and plans the file. Nothing is
+    // written, so a caller may open the output only after it.
+    CodecStatus Count();
+    // The second pass: writes the file that Count planned.
+    CodecStatus Write(wxOutputStream* output);
 
     // Reports input bytes read over both passes against twice the input
     // length, once per block.
@@ -38,12 +50,12 @@ private:
         wxUint64 turn;
         const wxUint8* next; // the first byte not yet coded
         const wxUint8* end;
-        int phase;     // placeholder bits before the code words in `code`
-        wxUint64 bits; // in `code`, placeholders included
+        int phase;       // placeholder bits before the code words in `code`
+        wxUint64 bits;   // in `code`, placeholders included
+        ByteTally tally; // of the bytes coded so far
     };
 
     bool Helping() const;
-    CodecStatus CountBytes(ByteCounts& counts);
     void CountBlocks(SharedBlocks& blocks, ByteCounts& counts, const ProgressReport& progress);
     bool WriteHeader(const EncodingPlan& plan);
     CodecStatus EncodeSymbols(const EncodingPlan& plan);
@@ -52,7 +64,10 @@ private:
     bool JoinBlock(const CodeTable& codes, CodeSet& set);
 
     wxInputStream* m_input;
-    OrderedOutput m_output;
+    std::unique_ptr<OrderedOutput> m_output;
+    ByteCounts m_counts; // of the first pass
+    ByteCounts m_coded;  // of the second pass; only touched in turn
+    std::unique_ptr<EncodingPlan> m_plan;
     ProgressReport m_progress;
     wxUint64 m_work; // twice the input length, when the stream knows it
     wxUint64 m_done; // input bytes counted in the first pass

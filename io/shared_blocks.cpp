@@ -10,8 +10,10 @@ SharedBlocks::SharedBlocks(wxInputStream* stream, wxUint64 limit)
 size_t SharedBlocks::Next(wxUint8* into, size_t size, wxUint64& number)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_ended || m_failed || m_total > m_limit)
+    if (m_ended || m_failed || m_total == m_limit)
         return 0;
+    if (size > m_limit - m_total)
+        size = size_t(m_limit - m_total);
     const size_t got = ReadBlock(m_stream, into, size, m_failed);
     m_ended = got == 0 && !m_failed;
     m_total += got;

@@ -12,12 +12,12 @@
 class SharedBlocks
 {
 public:
-    // Stops handing out blocks once more than `limit` bytes were read.
+    // Reads no more than `limit` bytes in all.
     SharedBlocks(wxInputStream* stream, wxUint64 limit);
 
     // Reads the next block, up to `size` bytes, into `into`, and gives its
-    // number; 0 once the stream has ended or failed, or more than the limit
-    // was read.
+    // number; 0 once the stream has ended or failed, or the limit is
+    // reached.
     size_t Next(wxUint8* into, size_t size, wxUint64& number);
 
     // Bytes read so far.

@@ -165,8 +165,8 @@ TEST(EncoderTest, ReadAndWriteFailuresAreReported)
     {
         FailingInputStream failing(input, failAt);
         wxMemoryOutputStream sink;
-        GolombEncoder reader(&failing, &sink);
-        EXPECT_EQ(reader.Encode(), CodecStatus::ReadError) << "fail at " << failAt;
+        GolombEncoder reader(&failing);
+        EXPECT_EQ(reader.Encode(&sink), CodecStatus::ReadError) << "fail at " << failAt;
     }
 
     // Writes fail in the first block, or in a later one, which either
@@ -175,8 +175,8 @@ TEST(EncoderTest, ReadAndWriteFailuresAreReported)
     {
         wxMemoryInputStream source(input.data(), input.size());
         FailingOutputStream full(capacity);
-        GolombEncoder writer(&source, &full);
-        EXPECT_EQ(writer.Encode(), CodecStatus::WriteError) << "capacity " << capacity;
+        GolombEncoder writer(&source);
+        EXPECT_EQ(writer.Encode(&full), CodecStatus::WriteError) << "capacity " << capacity;
     }
 }
 
@@ -237,28 +237,47 @@ private:
     size_t m_position;
 };
 
-TEST(EncoderTest, InputChangedBetweenPassesIsAReadError)
+TEST(EncoderTest, InputChangedBetweenPassesIsRefused)
 {
-    // Skewed bytes are multiples of 37 and never 1. A 1 turns up early or
-    // late in the first and the second block, which either thread may code,
-    // or the length changes.
+    // Skewed bytes are multiples of 37. A 1 is in no table; swapping 0 and
+    // 37 keeps every byte in the table, and only the counts tell. Changes
+    // fall early or late in the first and the second block, which either
+    // thread may code, or the input is one byte short.
     const Bytes input = RandomBytes(3 << 20, true, 4);
     std::vector<Bytes> changed;
     for (size_t at : {size_t(100), size_t(700000), size_t(1300000), size_t(1950000)})
     {
         changed.push_back(input);
         changed.back()[at] = 1;
+        changed.push_back(input);
+        changed.back()[at] = input[at] == 37 ? 0 : 37;
     }
     changed.push_back(Bytes(input.begin(), input.end() - 1));
-    changed.push_back(input);
-    changed.back().push_back(input[0]);
     for (const Bytes& second : changed)
     {
         ChangingInputStream source(input, second);
         wxMemoryOutputStream sink;
-        GolombEncoder encoder(&source, &sink);
-        EXPECT_EQ(encoder.Encode(), CodecStatus::ReadError) << "changed to " << second.size();
+        GolombEncoder encoder(&source);
+        EXPECT_EQ(encoder.Encode(&sink), CodecStatus::InputChanged)
+            << "changed to " << second.size();
     }
+}
+
+TEST(EncoderTest, BytesAppendedAfterCountingAreLeftOut)
+{
+    // A growing log: the file holds what the input held when it was counted.
+    const Bytes input = RandomBytes(3 << 20, true, 6);
+    Bytes grown = input;
+    grown.insert(grown.end(), 5000, 37);
+    ChangingInputStream source(input, grown);
+    wxMemoryOutputStream sink;
+    GolombEncoder encoder(&source);
+    ASSERT_EQ(encoder.Encode(&sink), CodecStatus::Complete);
+    Bytes encoded(sink.GetLength());
+    sink.CopyTo(encoded.data(), encoded.size());
+    Bytes decoded;
+    EXPECT_EQ(DecodeBytes(encoded, decoded), CodecStatus::Complete);
+    EXPECT_TRUE(decoded == input);
 }
 
 TEST(EncoderTest, InputReorderedBetweenPassesIsCodedAsRead)
@@ -271,8 +290,8 @@ TEST(EncoderTest, InputReorderedBetweenPassesIsCodedAsRead)
     const Bytes reversed(input.rbegin(), input.rend());
     ChangingInputStream source(input, reversed);
     wxMemoryOutputStream sink;
-    GolombEncoder encoder(&source, &sink);
-    ASSERT_EQ(encoder.Encode(), CodecStatus::Complete);
+    GolombEncoder encoder(&source);
+    ASSERT_EQ(encoder.Encode(&sink), CodecStatus::Complete);
     Bytes encoded(sink.GetLength());
     sink.CopyTo(encoded.data(), encoded.size());
     Bytes decoded;
@@ -305,11 +324,12 @@ TEST(EncoderTest, BlockPhasesAreWhereEachBlocksCodeWordsStart)
     Bytes code(input.size() * 8);
     BitPacker packer(code.data());
     const wxUint8* p = input.data();
+    ByteTally tally;
     for (size_t block = 0; block < ends.size(); ++block)
     {
         EXPECT_EQ(phases.PhaseOf(block), packer.PendingBits()) << "block " << block;
         const size_t room = code.size() - size_t(packer.Position() - code.data());
-        ASSERT_TRUE(codes.Encode(p, input.data() + ends[block], packer, room));
+        ASSERT_TRUE(codes.Encode(p, input.data() + ends[block], packer, room, tally));
         ASSERT_EQ(p, input.data() + ends[block]);
     }
     EXPECT_EQ(phases.PhaseOf(ends.size()), 0) << "a block never recorded";

@@ -76,8 +76,8 @@ CodecStatus EncodeBytes(const Bytes& input, Bytes& output)
 {
     wxMemoryInputStream source(input.data(), input.size());
     wxMemoryOutputStream sink;
-    GolombEncoder encoder(&source, &sink);
-    const CodecStatus status = encoder.Encode();
+    GolombEncoder encoder(&source);
+    const CodecStatus status = encoder.Encode(&sink);
     output = Contents(sink);
     return status;
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "encoder/encoding_plan.h"
+
+#include <cstring>
+
+// How often each byte value occurs in a block, counted in four interleaved
+// lanes so that a run of one value does not stall on a single counter. A
+// lane holds counts up to 2^32 - 1, far more than a block.
+struct ByteTally
+{
+    ByteTally() { Clear(); }
+    void Clear() { std::memset(lanes, 0, sizeof lanes); }
+
+    void Count(const wxUint8* p, const wxUint8* end)
+    {
+        for (; end - p >= 4; p += 4)
+        {
+            ++lanes[0][p[0]];
+            ++lanes[1][p[1]];
+            ++lanes[2][p[2]];
+            ++lanes[3][p[3]];
+        }
+        for (; p != end; ++p)
+            ++lanes[0][*p];
+    }
+
+    void AddTo(ByteCounts& counts) const
+    {
+        for (int byte = 0; byte < 256; ++byte)
+            counts[byte] +=
+                wxUint64(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] + lanes[3][byte];
+    }
+
+    wxUint32 lanes[4][256];
+};
