@@ -3,10 +3,12 @@
 
 namespace
 {
-CodecStatus DecodeStreams(wxInputStream& input, wxOutputStream& output,
-                          const ProgressReport& progress)
+CodecStatus DecodeStreams(wxInputStream& input, OutputFile& output, const ProgressReport& progress)
 {
-    GolombDecoder decoder(&input, &output);
+    wxOutputStream* const stream = output.Open();
+    if (!stream)
+        return CodecStatus::WriteError;
+    GolombDecoder decoder(&input, stream);
     decoder.SetProgress(progress);
     return decoder.Decode();
 }
@@ -14,6 +16,6 @@ CodecStatus DecodeStreams(wxInputStream& input, wxOutputStream& output,
 
 int main(int argc, char** argv)
 {
-    const Tool tool = {"golomb-decode", nullptr, DecodeStreams};
+    const Tool tool = {"golomb-decode", false, DecodeStreams};
     return RunTool(tool, argc, argv);
 }

@@ -1,27 +1,27 @@
 #include "app/front_end.h"
 
-#include "app/file_input_stream.h"
+#include "app/direct_read.h"
+#include "app/interruption.h"
+#include "app/printable.h"
 #include "app/progress_line.h"
+#include "app/spooled_input.h"
+#include "app/tool_log.h"
 
 #include <wx/filename.h>
 #include <wx/strconv.h>
-#include <wx/wfstream.h>
 
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <iostream>
+#include <memory>
 
 namespace
 {
 const char* const kErrorLine =
     "Error: file doesn't exist or you don't have the permission to write\n";
 const char* const kCouldNotRead = "Could not read files\n";
-
-int Fail(const char* message)
-{
-    std::cout << message;
-    return 1;
-}
+const char* const kNoCopy = "Error: could not write a temporary copy of the input\n";
 
 int Usage(const char* invocation)
 {
@@ -44,15 +44,24 @@ const char* StatusMessage(CodecStatus status)
         return "Error: could not write the output file\n";
     case CodecStatus::TooLarge:
         return "Error: the input file is too large for this format\n";
+    case CodecStatus::InputChanged:
+        return "Error: the input file changed while it was being read\n";
     }
     return "";
 }
 
-int Finish(CodecStatus status)
+// Further arguments change nothing, but `golomb-encode *.txt` would
+// otherwise overwrite the second file without a word.
+void WarnIgnored(const char* program, int argc, char** argv)
 {
-    if (status == CodecStatus::Complete)
-        return 0;
-    return Fail(StatusMessage(status));
+    const int ignored = argc - 3;
+    if (ignored <= 0)
+        return;
+    std::cerr << program << ": ignoring " << ignored << " further argument"
+              << (ignored == 1 ? "" : "s") << ":";
+    for (int i = 3; i < argc; ++i)
+        std::cerr << ' ' << Printable(argv[i]);
+    std::cerr << std::endl;
 }
 
 // A Unix file name is a string of bytes in no particular encoding. Latin-1
@@ -63,24 +72,68 @@ wxFileName PathFromArgument(const char* argument)
     return wxFileName(wxString(argument, wxConvISO8859_1), wxPATH_NATIVE);
 }
 
+bool Stat(const wxFileName& path, struct stat& info)
+{
+    return stat(path.GetFullPath().mb_str(wxConvISO8859_1), &info) == 0;
+}
+
+// Any existing entry but a directory: a FIFO or a device is read like a file.
+// The full path is the name that is then opened.
+bool InputExists(const wxFileName& path)
+{
+    struct stat info;
+    return Stat(path, info) && !S_ISDIR(info.st_mode);
+}
+
 // True when both paths name one existing file, however each is spelt.
 bool SameFile(const wxFileName& input, const wxFileName& output)
 {
     struct stat in;
     struct stat out;
-    if (stat(input.GetFullPath().fn_str(), &in) != 0 ||
-        stat(output.GetFullPath().fn_str(), &out) != 0)
-        return false;
-    return in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    return Stat(input, in) && Stat(output, out) && in.st_dev == out.st_dev &&
+           in.st_ino == out.st_ino;
+}
+
+// Whether a second read of the open file gives the same bytes: a regular file
+// of known size. Pseudo-files of /proc and /sys report no size, or a size
+// that is not their content, and may change from one read to the next.
+bool Rereadable(FileInputStream& input)
+{
+    const int kProcMagic = 0x9FA0;
+    const int kSysfsMagic = 0x62656572;
+    struct stat info;
+    struct statfs system;
+    const int fd = input.GetFile()->fd();
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+           fstatfs(fd, &system) == 0 && system.f_type != kProcMagic && system.f_type != kSysfsMagic;
+}
+
+// One run from the opened input on; returns the message for its outcome,
+// empty on success.
+const char* RunOn(const Tool& tool, FileInputStream& file, OutputFile& output,
+                  const ProgressReport& progress)
+{
+    std::unique_ptr<SpooledInputStream> spool;
+    if (tool.readsTwice && !Rereadable(file))
+    {
+        spool.reset(new SpooledInputStream(file, TemporaryDirectory()));
+        if (spool->CopyFailed())
+            return kNoCopy;
+    }
+    wxInputStream& input = spool ? static_cast<wxInputStream&>(*spool) : file;
+    const CodecStatus status = output.Close(tool.run(input, output, progress));
+    // The line goes before any message, success or failure.
+    ProgressLine::Clear();
+    if (output.OpenFailed())
+        return kCouldNotRead;
+    if (spool && spool->CopyFailed())
+        return kNoCopy;
+    // A stream whose header does not describe it is worse than none.
+    if (status == CodecStatus::InputChanged)
+        output.Remove();
+    return StatusMessage(status);
 }
 } // namespace
-
-CodecStatus CloseOutput(wxOutputStream& output, CodecStatus status)
-{
-    // Closing reports errors that the writes themselves could not, such as a
-    // full disk on a network file system.
-    return output.Close() ? status : CodecStatus::WriteError;
-}
 
 int RunTool(const Tool& tool, int argc, char** argv)
 {
@@ -89,30 +142,32 @@ int RunTool(const Tool& tool, int argc, char** argv)
 
     // The run's clock starts here: opening a file can take time too.
     ProgressLine progress(argv[1]);
+    ToolLog* const log = new ToolLog(tool.name);
+    delete wxLog::SetActiveTarget(log);
+    HandleInterruptions();
+    WarnIgnored(tool.name, argc, argv);
     wxConvFileName = &wxConvISO8859_1;
     const wxFileName inputPath = PathFromArgument(argv[1]);
     const wxFileName outputPath = PathFromArgument(argv[2]);
-    if (!inputPath.FileExists() || !outputPath.IsOk())
-        return Fail(kErrorLine);
+    // Data bound for standard output must not have messages mixed in.
+    const bool toStandardOutput = outputPath.IsOk() && IsStandardOutput(outputPath);
+    std::ostream& messages = toStandardOutput ? std::cerr : std::cout;
+
+    const char* message = "";
+    if (!InputExists(inputPath) || !outputPath.IsOk())
+        message = kErrorLine;
     // Opening the output truncates it, so it must never be the input.
-    if (SameFile(inputPath, outputPath))
-        return Fail("Error: input and output are the same file\n");
-
-    FileInputStream input(inputPath.GetFullPath());
-    if (!input.IsOk())
-        return Fail(kCouldNotRead);
-    if (tool.checkInput)
+    else if (SameFile(inputPath, outputPath))
+        message = "Error: input and output are the same file\n";
+    else
     {
-        const CodecStatus status = tool.checkInput(input.GetLength());
-        if (status != CodecStatus::Complete)
-            return Finish(status);
+        FileInputStream input(inputPath.GetFullPath());
+        OutputFile output(outputPath, toStandardOutput);
+        message = input.IsOk() ? RunOn(tool, input, output, progress.Report()) : kCouldNotRead;
     }
-
-    wxFileOutputStream output(outputPath.GetFullPath());
-    if (!output.IsOk())
-        return Fail(kCouldNotRead);
-    const CodecStatus status = CloseOutput(output, tool.run(input, output, progress.Report()));
-    // The line goes before any message, success or failure.
-    progress.Clear();
-    return Finish(status);
+    if (*message == '\0')
+        return 0;
+    log->ShowHeld();
+    messages << message;
+    return 1;
 }

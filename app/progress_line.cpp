@@ -1,5 +1,8 @@
 #include "app/progress_line.h"
 
+#include "app/printable.h"
+
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,19 +11,23 @@ namespace
 {
 const std::chrono::milliseconds kQuietStart(1000);
 const std::chrono::milliseconds kRefresh(200);
-const char* const kClearLine = "\r\033[K";
+const char kClearLine[] = "\r\033[K";
 
-void WriteToTerminal(const std::string& text)
+// Whether a line stands on the terminal: one process shows one line at most,
+// and a signal handler must be able to tell.
+volatile sig_atomic_t g_shown = 0;
+
+void WriteToTerminal(const char* text, size_t size)
 {
     // Standard error is unbuffered; one write keeps the line whole.
-    if (write(STDERR_FILENO, text.data(), text.size()) < 0)
+    if (write(STDERR_FILENO, text, size) < 0)
         return;
 }
 } // namespace
 
 ProgressLine::ProgressLine(const char* fileName)
-    : m_name(fileName), m_enabled(isatty(STDERR_FILENO) == 1), m_shown(false),
-      m_start(Clock::now()), m_lastShown(m_start)
+    : m_name(Printable(fileName)), m_enabled(isatty(STDERR_FILENO) == 1), m_start(Clock::now()),
+      m_lastShown(m_start)
 {
 }
 
@@ -38,10 +45,9 @@ void ProgressLine::OnUpdate(void* context, wxUint64 done, wxUint64 total, wxUint
 void ProgressLine::Show(wxUint64 done, wxUint64 total, wxUint64 written)
 {
     const Clock::time_point now = Clock::now();
-    if (now - m_start < kQuietStart || (m_shown && now - m_lastShown < kRefresh))
+    if (now - m_start < kQuietStart || (g_shown && now - m_lastShown < kRefresh))
         return;
     m_lastShown = now;
-    m_shown = true;
 
     const double seconds = std::chrono::duration<double>(now - m_start).count();
     const double mib = double(written) / (1024 * 1024);
@@ -52,12 +58,14 @@ void ProgressLine::Show(wxUint64 done, wxUint64 total, wxUint64 written)
     else
         std::snprintf(numbers, sizeof numbers, ": %.1f MiB written  %.1f MiB/s", mib,
                       mib / seconds);
-    WriteToTerminal(kClearLine + m_name + numbers);
+    const std::string line = kClearLine + m_name + numbers;
+    WriteToTerminal(line.data(), line.size());
+    g_shown = 1;
 }
 
 void ProgressLine::Clear()
 {
-    if (m_shown)
-        WriteToTerminal(kClearLine);
-    m_shown = false;
+    if (g_shown)
+        WriteToTerminal(kClearLine, sizeof kClearLine - 1);
+    g_shown = 0;
 }

@@ -16,8 +16,8 @@ public:
 
     // A report that feeds this line.
     ProgressReport Report();
-    // Removes the line, if one is shown.
-    void Clear();
+    // Removes the line, if one is shown; safe in a signal handler.
+    static void Clear();
 
 private:
     typedef std::chrono::steady_clock Clock;
@@ -25,9 +25,8 @@ private:
     static void OnUpdate(void* context, wxUint64 done, wxUint64 total, wxUint64 written);
     void Show(wxUint64 done, wxUint64 total, wxUint64 written);
 
-    std::string m_name;
+    std::string m_name; // printable
     bool m_enabled;
-    bool m_shown;
     Clock::time_point m_start;
     Clock::time_point m_lastShown;
 };

@@ -1,29 +1,32 @@
 #pragma once
 
+#include <wx/stream.h>
 #include <wx/wfstream.h>
 
-// A file input stream that reads straight into the caller's buffer.
+// An input stream that reads straight into the caller's buffer.
 // wxInputStream::Read zero-fills the whole buffer before every read, to make
 // room for bytes given back with Ungetch; nothing here gives bytes back, and
 // for blocks of a megabyte the fill costs a few percent of a run.
-class FileInputStream : public wxFileInputStream
+template <class Stream> class DirectRead : public Stream
 {
 public:
-    explicit FileInputStream(const wxString& path) : wxFileInputStream(path) {}
+    using Stream::Stream;
 
-    // As wxInputStream::Read: reads until `size` bytes arrived or the file
+    // As wxInputStream::Read: reads until `size` bytes arrived or the input
     // ended or failed, and LastRead() tells how many arrived.
     wxInputStream& Read(void* buffer, size_t size) override
     {
-        m_lastcount = 0;
+        this->m_lastcount = 0;
         char* const into = static_cast<char*>(buffer);
-        while (m_lastcount < size)
+        while (this->m_lastcount < size)
         {
-            const size_t got = OnSysRead(into + m_lastcount, size - m_lastcount);
+            const size_t got = this->OnSysRead(into + this->m_lastcount, size - this->m_lastcount);
             if (got == 0)
                 break;
-            m_lastcount += got;
+            this->m_lastcount += got;
         }
         return *this;
     }
 };
+
+typedef DirectRead<wxFileInputStream> FileInputStream;

@@ -1,0 +1,78 @@
+#include "app/output_file.h"
+
+#include "app/interruption.h"
+
+#include <wx/strconv.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+std::string SystemName(const wxFileName& path)
+{
+    return std::string(path.GetFullPath().mb_str(wxConvISO8859_1));
+}
+} // namespace
+
+bool IsStandardOutput(const wxFileName& path)
+{
+    struct stat named;
+    struct stat standard;
+    return stat(SystemName(path).c_str(), &named) == 0 && fstat(STDOUT_FILENO, &standard) == 0 &&
+           named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
+}
+
+OutputFile::OutputFile(const wxFileName& path, bool isStandardOutput)
+    : m_path(path), m_isStandardOutput(isStandardOutput), m_openFailed(false)
+{
+}
+
+OutputFile::~OutputFile()
+{
+    Keep();
+}
+
+wxOutputStream* OutputFile::Open()
+{
+    if (m_isStandardOutput)
+        m_stream.reset(new wxFileOutputStream(STDOUT_FILENO));
+    else
+        m_stream.reset(new wxFileOutputStream(m_path.GetFullPath()));
+    m_openFailed = !m_stream->IsOk();
+    if (m_openFailed)
+        return nullptr;
+    struct stat opened;
+    if (!m_isStandardOutput && fstat(m_stream->GetFile()->fd(), &opened) == 0 &&
+        S_ISREG(opened.st_mode))
+    {
+        m_removable = SystemName(m_path);
+        RemoveOnInterruption(m_removable.c_str());
+    }
+    return m_stream.get();
+}
+
+CodecStatus CloseOutput(wxOutputStream& output, CodecStatus status)
+{
+    // Closing reports errors that the writes themselves could not, such as a
+    // full disk on a network file system.
+    return output.Close() ? status : CodecStatus::WriteError;
+}
+
+CodecStatus OutputFile::Close(CodecStatus status)
+{
+    return m_stream ? CloseOutput(*m_stream, status) : status;
+}
+
+void OutputFile::Remove()
+{
+    Keep();
+    if (!m_removable.empty())
+        unlink(m_removable.c_str());
+    m_removable.clear();
+}
+
+void OutputFile::Keep()
+{
+    RemoveOnInterruption(nullptr);
+}
