@@ -66,6 +66,8 @@ TEST_F(DecodeCliTest, RejectedNamesTouchNothing)
     } cases[] = {{m_dir.Path("missing"), m_dir.Path("out")},
                  {m_dir.Path("dir"), m_dir.Path("out")},
                  {"", m_dir.Path("out")},
+                 // Names nothing a file can be, though `sample.gol` exists.
+                 {Sample() + "/", m_dir.Path("out")},
                  {Sample(), ""}};
     for (const auto& c : cases)
     {

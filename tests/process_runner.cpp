@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -16,12 +17,17 @@ ProcessResult RunProcess(const std::vector<std::string>& argv)
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         throw std::runtime_error("pipe failed");
+    // Standard error goes to a file, so that neither pipe can fill up while
+    // the other is read.
+    FILE* const errors = tmpfile();
+    if (!errors)
+        throw std::runtime_error("tmpfile failed");
     const pid_t pid = fork();
     if (pid == 0)
     {
         const int nullFd = open("/dev/null", O_RDWR);
         dup2(nullFd, 0);
-        dup2(nullFd, 2);
+        dup2(fileno(errors), 2);
         dup2(pipeFds[1], 1);
         close(pipeFds[0]);
         std::vector<char*> args;
@@ -32,7 +38,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv)
         _exit(127);
     }
     close(pipeFds[1]);
-    ProcessResult result{-1, std::string(), 0};
+    ProcessResult result{-1, 0, std::string(), std::string(), 0};
     char buffer[4096];
     ssize_t got;
     while ((got = read(pipeFds[0], buffer, sizeof buffer)) > 0)
@@ -44,7 +50,26 @@ ProcessResult RunProcess(const std::vector<std::string>& argv)
     result.peakKib = usage.ru_maxrss;
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    rewind(errors);
+    while ((got = ssize_t(fread(buffer, 1, sizeof buffer, errors))) > 0)
+        result.err.append(buffer, size_t(got));
+    fclose(errors);
     return result;
+}
+
+ProcessResult RunShell(const std::string& command)
+{
+    return RunProcess({"/bin/sh", "-c", command});
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 TempDir::TempDir()

@@ -8,13 +8,19 @@
 struct ProcessResult
 {
     int exitCode; // -1 when the process did not exit normally
+    int signal;   // the signal that ended it, or 0
     std::string out;
+    std::string err;
     long peakKib; // its peak resident size
 };
 
-// Runs `argv` (argv[0] is the program) with no standard input, collects its
-// standard output and discards its standard error.
+// Runs `argv` (argv[0] is the program) with no standard input and collects
+// its standard output and standard error.
 ProcessResult RunProcess(const std::vector<std::string>& argv);
+// Runs a command line with /bin/sh, as RunProcess.
+ProcessResult RunShell(const std::string& command);
+// `text` quoted for the shell.
+std::string Quoted(const std::string& text);
 
 // A fresh directory, removed with its contents at the end of the scope.
 class TempDir
