@@ -73,16 +73,17 @@ protected:
         mkdir(m_dir.Path("tmp").c_str(), 0700);
     }
 
-    // `command` with the placeholders IN, OUT, F and DIR filled in.
+    // `command` with the placeholders {IN}, {OUT}, {FIFO} and {F} filled in.
     std::string Fill(std::string command, const std::string& input)
     {
-        const std::pair<std::string, std::string> names[] = {{"IN", Quoted(input)},
-                                                             {"OUT", Quoted(m_dir.Path("out"))},
-                                                             {"FIFO", Quoted(m_dir.Path("fifo"))},
-                                                             {"F", Quoted(m_dir.Path("f"))}};
+        const std::pair<std::string, std::string> names[] = {{"{IN}", Quoted(input)},
+                                                             {"{OUT}", Quoted(m_dir.Path("out"))},
+                                                             {"{FIFO}", Quoted(m_dir.Path("fifo"))},
+                                                             {"{F}", Quoted(m_dir.Path("f"))}};
         for (const auto& name : names)
         {
-            for (size_t at; (at = command.find(name.first)) != std::string::npos;)
+            for (size_t at = 0; (at = command.find(name.first, at)) != std::string::npos;
+                 at += name.second.size())
                 command.replace(at, name.first.size(), name.second);
         }
         return "TMPDIR=" + Quoted(m_dir.Path("tmp")) + "; export TMPDIR; " + command;
@@ -102,8 +103,8 @@ TEST_F(StreamCliTest, InputsThatCannotBeReadTwice)
         Bytes expected;
     } programs[] = {{kDecoder, m_dir.Path("text.gol"), text},
                     {kEncoder, m_dir.Path("text"), encoded}};
-    const std::string ways[] = {"cat IN | PROGRAM /dev/stdin OUT",
-                                "mkfifo FIFO && { cat IN > FIFO & } && PROGRAM FIFO OUT"};
+    const std::string ways[] = {"cat {IN} | PROGRAM /dev/stdin {OUT}",
+                                "mkfifo {FIFO} && { cat {IN} > {FIFO} & } && PROGRAM {FIFO} {OUT}"};
     for (const auto& program : programs)
     {
         for (std::string way : ways)
@@ -174,16 +175,16 @@ TEST_F(StreamCliTest, OutputThatIsStandardOutput)
         Bytes file; // F afterwards
     } cases[] = {
         // The message goes to standard error, not over the data.
-        {kDecoder + " IN /dev/stdout > F", 1, kTruncated, Bytes{0x22}},
+        {kDecoder + " {IN} /dev/stdout > {F}", 1, kTruncated, Bytes{0x22}},
         // The pipeline's status is cat's.
-        {kDecoder + " IN /dev/stdout | cat > F", 0, kTruncated, Bytes{0x22}},
+        {kDecoder + " {IN} /dev/stdout | cat > {F}", 0, kTruncated, Bytes{0x22}},
         // Standard output's own file, however it is named.
-        {kDecoder + " IN F > F", 1, kTruncated, Bytes{0x22}},
+        {kDecoder + " {IN} {F} > {F}", 1, kTruncated, Bytes{0x22}},
         // Appending, as the shell was asked.
-        {"printf keep > F; " + kDecoder + " " + Quoted(m_dir.Path("sample.gol")) +
-             " /dev/stdout >> F",
+        {"printf keep > {F}; " + kDecoder + " " + Quoted(m_dir.Path("sample.gol")) +
+             " /dev/stdout >> {F}",
          0, "", kept},
-        {kEncoder + " " + Quoted(m_dir.Path("text")) + " /dev/stdout > F", 0, "", encoded},
+        {kEncoder + " " + Quoted(m_dir.Path("text")) + " /dev/stdout > {F}", 0, "", encoded},
     };
     for (const auto& c : cases)
     {
