@@ -1,13 +1,14 @@
 #include "app/front_end.h"
-#include "decoder/golomb_decoder.h"
+#include "wxio/golomb_decoder.h"
 
 namespace
 {
-CodecStatus DecodeStreams(wxInputStream& input, OutputFile& output, const ProgressReport& progress)
+golomb::Status DecodeStreams(wxInputStream& input, OutputFile& output,
+                             const ProgressReport& progress)
 {
     wxOutputStream* const stream = output.Open();
     if (!stream)
-        return CodecStatus::WriteError;
+        return golomb::Status::WriteError;
     GolombDecoder decoder(&input, stream);
     decoder.SetProgress(progress);
     return decoder.Decode();

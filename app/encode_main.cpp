@@ -1,25 +1,25 @@
 #include "app/front_end.h"
-#include "encoder/golomb_encoder.h"
+#include "encoder/stream_encoder.h"
+#include "wxio/wx_streams.h"
 
 namespace
 {
-// The header counts symbols in 32 bits.
-const wxFileOffset kMaxLength = 0xFFFFFFFFu;
-
 // The output is opened only after the first pass, so that an input that
 // cannot be encoded leaves an existing output untouched.
-CodecStatus EncodeStreams(wxInputStream& input, OutputFile& output, const ProgressReport& progress)
+golomb::Status EncodeStreams(wxInputStream& input, OutputFile& output,
+                             const ProgressReport& progress)
 {
-    // A file that states its length is refused without reading it.
-    if (input.GetLength() > kMaxLength)
-        return CodecStatus::TooLarge;
-    GolombEncoder encoder(&input);
+    WxSource source(&input);
+    StreamEncoder encoder(&source);
     encoder.SetProgress(progress);
-    const CodecStatus counted = encoder.Count();
-    if (counted != CodecStatus::Complete)
+    const golomb::Status counted = encoder.Count();
+    if (counted != golomb::Status::Complete)
         return counted;
     wxOutputStream* const stream = output.Open();
-    return stream ? encoder.Write(stream) : CodecStatus::WriteError;
+    if (!stream)
+        return golomb::Status::WriteError;
+    WxSink sink(stream);
+    return encoder.Write(&sink);
 }
 } // namespace
 

@@ -30,21 +30,21 @@ int Usage(const char* invocation)
     return 1;
 }
 
-const char* StatusMessage(CodecStatus status)
+const char* StatusMessage(golomb::Status status)
 {
     switch (status)
     {
-    case CodecStatus::Complete:
+    case golomb::Status::Complete:
         break;
-    case CodecStatus::Truncated:
+    case golomb::Status::Truncated:
         return "Error: the input file is truncated\n";
-    case CodecStatus::ReadError:
+    case golomb::Status::ReadError:
         return "Error: could not read the input file\n";
-    case CodecStatus::WriteError:
+    case golomb::Status::WriteError:
         return "Error: could not write the output file\n";
-    case CodecStatus::TooLarge:
+    case golomb::Status::TooLarge:
         return "Error: the input file is too large for this format\n";
-    case CodecStatus::InputChanged:
+    case golomb::Status::InputChanged:
         return "Error: the input file changed while it was being read\n";
     }
     return "";
@@ -121,7 +121,7 @@ const char* RunOn(const Tool& tool, FileInputStream& file, OutputFile& output,
             return kNoCopy;
     }
     wxInputStream& input = spool ? static_cast<wxInputStream&>(*spool) : file;
-    const CodecStatus status = output.Close(tool.run(input, output, progress));
+    const golomb::Status status = output.Close(tool.run(input, output, progress));
     // The line goes before any message, success or failure.
     ProgressLine::Clear();
     if (output.OpenFailed())
@@ -129,7 +129,7 @@ const char* RunOn(const Tool& tool, FileInputStream& file, OutputFile& output,
     if (spool && spool->CopyFailed())
         return kNoCopy;
     // A stream whose header does not describe it is worse than none.
-    if (status == CodecStatus::InputChanged)
+    if (status == golomb::Status::InputChanged)
         output.Remove();
     return StatusMessage(status);
 }

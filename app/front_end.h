@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/output_file.h"
-#include "io/codec_status.h"
+#include "golomb/format.h"
 #include "io/progress.h"
 
 #include <wx/stream.h>
@@ -18,7 +18,7 @@ struct Tool
     bool readsTwice;
     // Opens the output when it is ready to write; a null from Open ends the
     // run with any status.
-    CodecStatus (*run)(wxInputStream& input, OutputFile& output, const ProgressReport& progress);
+    golomb::Status (*run)(wxInputStream& input, OutputFile& output, const ProgressReport& progress);
 };
 
 // Runs `tool` on the command line and returns the exit status: 0 on success,

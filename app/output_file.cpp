@@ -52,14 +52,14 @@ wxOutputStream* OutputFile::Open()
     return m_stream.get();
 }
 
-CodecStatus CloseOutput(wxOutputStream& output, CodecStatus status)
+golomb::Status CloseOutput(wxOutputStream& output, golomb::Status status)
 {
     // Closing reports errors that the writes themselves could not, such as a
     // full disk on a network file system.
-    return output.Close() ? status : CodecStatus::WriteError;
+    return output.Close() ? status : golomb::Status::WriteError;
 }
 
-CodecStatus OutputFile::Close(CodecStatus status)
+golomb::Status OutputFile::Close(golomb::Status status)
 {
     return m_stream ? CloseOutput(*m_stream, status) : status;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/codec_status.h"
+#include "golomb/format.h"
 
 #include <wx/filename.h>
 #include <wx/wfstream.h>
@@ -24,7 +24,7 @@ public:
     bool OpenFailed() const { return m_openFailed; }
 
     // Closes the file after a run that ended with `status`, as CloseOutput.
-    CodecStatus Close(CodecStatus status);
+    golomb::Status Close(golomb::Status status);
 
     // Removes what the run wrote: only a regular file it opened by name,
     // never a device, a FIFO or standard output's file.
@@ -43,7 +43,7 @@ private:
 // Closes `output` after a run that ended with `status`. A failed close loses
 // data just as a failed write does, so it turns any outcome into a write
 // error.
-CodecStatus CloseOutput(wxOutputStream& output, CodecStatus status);
+golomb::Status CloseOutput(wxOutputStream& output, golomb::Status status);
 
 // True when `path` names the file that descriptor 1 refers to.
 bool IsStandardOutput(const wxFileName& path);

@@ -37,12 +37,12 @@ ProgressReport ProgressLine::Report()
     return report;
 }
 
-void ProgressLine::OnUpdate(void* context, wxUint64 done, wxUint64 total, wxUint64 written)
+void ProgressLine::OnUpdate(void* context, uint64_t done, uint64_t total, uint64_t written)
 {
     static_cast<ProgressLine*>(context)->Show(done, total, written);
 }
 
-void ProgressLine::Show(wxUint64 done, wxUint64 total, wxUint64 written)
+void ProgressLine::Show(uint64_t done, uint64_t total, uint64_t written)
 {
     const Clock::time_point now = Clock::now();
     if (now - m_start < kQuietStart || (g_shown && now - m_lastShown < kRefresh))

@@ -22,8 +22,8 @@ public:
 private:
     typedef std::chrono::steady_clock Clock;
 
-    static void OnUpdate(void* context, wxUint64 done, wxUint64 total, wxUint64 written);
-    void Show(wxUint64 done, wxUint64 total, wxUint64 written);
+    static void OnUpdate(void* context, uint64_t done, uint64_t total, uint64_t written);
+    void Show(uint64_t done, uint64_t total, uint64_t written);
 
     std::string m_name; // printable
     bool m_enabled;

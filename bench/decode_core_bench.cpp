@@ -1,19 +1,16 @@
-// The decoding core alone, on in-memory streams: no file system, no process
-// start. Each data set is 16 MiB of bytes of a given shape, encoded once.
-#include "decoder/golomb_decoder.h"
-#include "encoder/golomb_encoder.h"
+// The coding cores alone, on memory: no file system, no process start, no
+// wx. Each data set is 16 MiB of bytes of a given shape, encoded once.
+#include "golomb/golomb.h"
 
 #include <benchmark/benchmark.h>
 
-#include <wx/mstream.h>
-#include <wx/stream.h>
-
+#include <algorithm>
 #include <random>
 #include <vector>
 
 namespace
 {
-typedef std::vector<wxUint8> Bytes;
+typedef std::vector<uint8_t> Bytes;
 const size_t kSize = 16 << 20;
 
 // Byte ranks drawn with probability (1 - ratio) * ratio^k; ratio 0 gives
@@ -24,59 +21,94 @@ Bytes MakeData(double ratio)
     Bytes data(kSize);
     if (ratio == 0)
     {
-        for (wxUint8& byte : data)
-            byte = wxUint8(random());
+        for (uint8_t& byte : data)
+            byte = uint8_t(random());
         return data;
     }
     std::geometric_distribution<int> ranks(1 - ratio);
-    for (wxUint8& byte : data)
-        byte = wxUint8(ranks(random) * 41 + 7);
+    for (uint8_t& byte : data)
+        byte = uint8_t(ranks(random) * 41 + 7);
     return data;
 }
 
-Bytes Encode(const Bytes& data)
+// Counts the bytes and keeps none, so that the output costs no memory
+// traffic.
+class CountingSink : public golomb::Sink
 {
-    wxMemoryInputStream input(data.data(), data.size());
-    wxMemoryOutputStream output;
-    GolombEncoder encoder(&input);
-    encoder.Encode(&output);
-    Bytes encoded(output.GetLength());
-    output.CopyTo(encoded.data(), encoded.size());
-    return encoded;
-}
+public:
+    bool Write(const uint8_t*, size_t size) override
+    {
+        m_count += size;
+        return true;
+    }
 
-void DecodeCore(benchmark::State& state, double ratio)
+private:
+    size_t m_count = 0;
+};
+
+// A source over memory, as the library's own memory form reads it.
+class BytesSource : public golomb::Source
 {
-    const Bytes encoded = Encode(MakeData(ratio));
+public:
+    explicit BytesSource(const Bytes& data) : m_data(data), m_position(0) {}
+    size_t Read(uint8_t* into, size_t size) override
+    {
+        const size_t count = std::min(size, m_data.size() - m_position);
+        std::copy_n(m_data.data() + m_position, count, into);
+        m_position += count;
+        return count;
+    }
+    bool Failed() const override { return false; }
+    bool Rewind() override
+    {
+        m_position = 0;
+        return true;
+    }
+    int64_t Length() const override { return int64_t(m_data.size()); }
+
+private:
+    const Bytes& m_data;
+    size_t m_position;
+};
+
+void DecodeCore(benchmark::State& state, double ratio, int threads)
+{
+    Bytes encoded;
+    golomb::Encode(MakeData(ratio).data(), kSize, encoded);
+    golomb::Options options;
+    options.threads = threads;
     for (auto _ : state)
     {
-        wxMemoryInputStream input(encoded.data(), encoded.size());
-        wxCountingOutputStream output;
-        GolombDecoder decoder(&input, &output);
-        benchmark::DoNotOptimize(decoder.Decode());
+        BytesSource input(encoded);
+        CountingSink output;
+        benchmark::DoNotOptimize(golomb::DecodeStream(input, output, options));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }
 
-void EncodeCore(benchmark::State& state, double ratio)
+void EncodeCore(benchmark::State& state, double ratio, int threads)
 {
     const Bytes data = MakeData(ratio);
+    golomb::Options options;
+    options.threads = threads;
     for (auto _ : state)
     {
-        wxMemoryInputStream input(data.data(), data.size());
-        wxCountingOutputStream output;
-        GolombEncoder encoder(&input);
-        benchmark::DoNotOptimize(encoder.Encode(&output));
+        BytesSource input(data);
+        CountingSink output;
+        benchmark::DoNotOptimize(golomb::EncodeStream(input, output, options));
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }
 } // namespace
 
-BENCHMARK_CAPTURE(DecodeCore, geometric_0_5, 0.5)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeCore, geometric_0_8, 0.8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeCore, geometric_0_95, 0.95)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeCore, uniform, 0.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(EncodeCore, geometric_0_8, 0.8)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(EncodeCore, uniform, 0.0)->Unit(benchmark::kMillisecond);
+// Threads 0: as the programs run; 1: the calling thread alone.
+BENCHMARK_CAPTURE(DecodeCore, geometric_0_5, 0.5, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeCore, geometric_0_8, 0.8, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeCore, geometric_0_95, 0.95, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeCore, uniform, 0.0, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeCore, uniform_one_thread, 0.0, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EncodeCore, geometric_0_8, 0.8, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EncodeCore, uniform, 0.0, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(EncodeCore, uniform_one_thread, 0.0, 1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

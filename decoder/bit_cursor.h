@@ -1,8 +1,10 @@
 #pragma once
 
 #include "decoder/code_word_table.h"
+#include "format/byte_order.h"
 
-#include <wx/defs.h>
+#include <cstddef>
+#include <cstdint>
 
 #include <cstring>
 
@@ -12,8 +14,8 @@
 // follow in the stream.
 struct BitCursor
 {
-    const wxUint8* in; // the next byte not yet counted
-    wxUint64 bits;
+    const uint8_t* in; // the next byte not yet counted
+    uint64_t bits;
     int count;
 };
 
@@ -22,14 +24,14 @@ struct BitCursor
 template <class Table> struct CodeBook
 {
     const Table& table;
-    const wxUint8* bytes; // the symbol table, 256 entries, zero past its end
-    wxUint32 divisor;
+    const uint8_t* bytes; // the symbol table, 256 entries, zero past its end
+    uint32_t divisor;
     int width;
 };
 
 // Returned by DecodeRound when the next code word has more bits than are
 // counted: the careful reader must take it.
-const wxUint32 kLongCodeWord = ~wxUint32(0);
+const uint32_t kLongCodeWord = ~uint32_t(0);
 
 // Table steps per round: each takes at most the wider window's bits of the 56
 // or more bits counted after a refill.
@@ -40,9 +42,9 @@ const int kStepsPerRound = 56 / WideTable::kLookupBits;
 // at most kStepsPerRound * kMaxSymbols bytes, and one long code word may
 // follow the loop.
 const size_t kInputMargin = 8;
-const wxUint32 kOutputMargin = kStepsPerRound * CodeWordEntry::kMaxSymbols + 2;
+const uint32_t kOutputMargin = kStepsPerRound * CodeWordEntry::kMaxSymbols + 2;
 
-inline int CountLeadingOnes(wxUint64 bits)
+inline int CountLeadingOnes(uint64_t bits)
 {
     // At most 63: a cursor never counts more than 63 bits, so a word of all
     // ones needs no special case.
@@ -53,22 +55,20 @@ inline int CountLeadingOnes(wxUint64 bits)
 // The bits it places below the count are the stream's own.
 inline void Refill(BitCursor& cursor)
 {
-    wxUint64 word;
-    std::memcpy(&word, cursor.in, sizeof word);
-    cursor.bits |= wxUINT64_SWAP_ON_LE(word) >> cursor.count;
+    cursor.bits |= LoadBigEndian64(cursor.in) >> cursor.count;
     cursor.in += (63 - cursor.count) >> 3;
     cursor.count |= 56;
 }
 
 // The offset, in bits from `base`, of the cursor's next bit.
-inline wxInt64 BitPosition(const BitCursor& cursor, const wxUint8* base)
+inline int64_t BitPosition(const BitCursor& cursor, const uint8_t* base)
 {
-    return wxInt64(cursor.in - base) * 8 - cursor.count;
+    return int64_t(cursor.in - base) * 8 - cursor.count;
 }
 
 // A cursor at bit `position` from `base`, refilled; it loads 8 bytes at the
 // position's byte.
-inline BitCursor CursorAt(const wxUint8* base, wxInt64 position)
+inline BitCursor CursorAt(const uint8_t* base, int64_t position)
 {
     BitCursor cursor = {base + position / 8, 0, 0};
     Refill(cursor);
@@ -80,15 +80,15 @@ inline BitCursor CursorAt(const wxUint8* base, wxInt64 position)
 // Decodes the next code word on its own; false, having taken nothing, when
 // it has more bits than are counted.
 template <class Table>
-inline bool DecodeAlone(BitCursor& cursor, const CodeBook<Table>& code, wxUint8*& out)
+inline bool DecodeAlone(BitCursor& cursor, const CodeBook<Table>& code, uint8_t*& out)
 {
     const int ones = CountLeadingOnes(cursor.bits);
     const int length = ones + 1 + code.width;
     if (length > cursor.count)
         return false;
     // Shifting in two steps keeps a zero width from shifting by 64.
-    const wxUint32 remainder = wxUint32((cursor.bits << (ones + 1)) >> (63 - code.width) >> 1);
-    const wxUint32 index = wxUint32(ones) * code.divisor + remainder;
+    const uint32_t remainder = uint32_t((cursor.bits << (ones + 1)) >> (63 - code.width) >> 1);
+    const uint32_t index = uint32_t(ones) * code.divisor + remainder;
     *out++ = index < 256 ? code.bytes[index] : 0;
     cursor.bits <<= length;
     cursor.count -= length;
@@ -100,11 +100,11 @@ inline bool DecodeAlone(BitCursor& cursor, const CodeBook<Table>& code, wxUint8*
 // taken nothing, when the word runs past there: the careful reader takes it.
 // The quotient wraps modulo 2^32, as the index does.
 template <class Table>
-inline bool DecodeLong(BitCursor& cursor, const CodeBook<Table>& code, const wxUint8* inLast,
-                       wxUint8*& out)
+inline bool DecodeLong(BitCursor& cursor, const CodeBook<Table>& code, const uint8_t* inLast,
+                       uint8_t*& out)
 {
     BitCursor at = cursor;
-    wxUint32 ones = 0;
+    uint32_t ones = 0;
     for (;;)
     {
         if (at.in > inLast)
@@ -113,12 +113,12 @@ inline bool DecodeLong(BitCursor& cursor, const CodeBook<Table>& code, const wxU
         const int run = CountLeadingOnes(at.bits);
         if (run < at.count)
         {
-            ones += wxUint32(run);
+            ones += uint32_t(run);
             at.bits <<= run;
             at.count -= run;
             break;
         }
-        ones += wxUint32(at.count);
+        ones += uint32_t(at.count);
         at.bits = 0;
         at.count = 0;
     }
@@ -126,8 +126,8 @@ inline bool DecodeLong(BitCursor& cursor, const CodeBook<Table>& code, const wxU
     if (at.in > inLast)
         return false;
     Refill(at);
-    const wxUint32 remainder = wxUint32((at.bits << 1) >> (63 - code.width) >> 1);
-    const wxUint32 index = ones * code.divisor + remainder;
+    const uint32_t remainder = uint32_t((at.bits << 1) >> (63 - code.width) >> 1);
+    const uint32_t index = ones * code.divisor + remainder;
     *out++ = index < 256 ? code.bytes[index] : 0;
     at.bits = at.bits << 1 << code.width;
     at.count -= 1 + code.width;
@@ -139,14 +139,14 @@ inline bool DecodeLong(BitCursor& cursor, const CodeBook<Table>& code, const wxU
 // (which needs kStepsPerRound * kMaxSymbols writable bytes), or
 // kLongCodeWord, having taken nothing, when the next code word is too long.
 template <class Table>
-inline wxUint32 DecodeRound(BitCursor& cursor, const CodeBook<Table>& code, wxUint8*& out)
+inline uint32_t DecodeRound(BitCursor& cursor, const CodeBook<Table>& code, uint8_t*& out)
 {
     Refill(cursor);
     if (code.table.Lookup(cursor.bits).symbols == 0)
         return DecodeAlone(cursor, code, out) ? 1 : kLongCodeWord;
     // An entry without symbols takes no bits, so the steps after one repeat
     // it harmlessly; the next round decodes that code word alone.
-    wxUint32 symbols = 0;
+    uint32_t symbols = 0;
     for (int step = 0; step < kStepsPerRound; ++step)
     {
         const CodeWordEntry& entry = code.table.Lookup(cursor.bits);

@@ -1,8 +1,7 @@
-// Decoding block by block on two threads; see GolombDecoder.
-#include "decoder/golomb_decoder.h"
+// Decoding block by block on two threads; see StreamDecoder.
+#include "decoder/stream_decoder.h"
 
 #include "decoder/exact_reader.h"
-#include "io/stream_io.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,9 +13,9 @@ const size_t kMinBlockSize = 64 * 1024;
 const size_t kMinSample = 4096;
 } // namespace
 
-GolombDecoder::Worker::Worker() : ahead(BlockSet::kGuessRoom / 3), bytesPerSymbol(0) {}
+StreamDecoder::Worker::Worker() : ahead(BlockSet::kGuessRoom / 3), bytesPerSymbol(0) {}
 
-size_t GolombDecoder::Worker::NextBlockSize(size_t limit) const
+size_t StreamDecoder::Worker::NextBlockSize(size_t limit) const
 {
     // At most 256 bytes a symbol are measured (a block over kMinSample
     // symbols), so the product stays far inside size_t.
@@ -24,7 +23,7 @@ size_t GolombDecoder::Worker::NextBlockSize(size_t limit) const
     return std::min(std::max(fits, kMinBlockSize), limit);
 }
 
-template <class Table> CodecStatus GolombDecoder::DecodeAll(const Table& table)
+template <class Table> golomb::Status StreamDecoder::DecodeAll(const Table& table)
 {
     m_remaining = m_symbolCount;
     m_carry = Carry();
@@ -37,23 +36,23 @@ template <class Table> CodecStatus GolombDecoder::DecodeAll(const Table& table)
     first->start = m_headerAt;
     first->end = m_headerEnd;
     // A file that fits its first block never starts the helper.
-    const bool helping =
-        HelperThread::Worthwhile() && size_t(m_headerEnd - first->Block()) == m_blockLimit;
+    const bool helping = m_helperAllowed && HelperThread::Worthwhile() &&
+                         size_t(m_headerEnd - first->Block()) == m_blockLimit;
     if (helping)
         m_helper.Post([this, &table]() { DecodeBlocks(table, m_helpers, nullptr); });
     DecodeBlocks(table, m_own, first);
     if (helping)
         m_helper.Wait();
-    const CodecStatus status = m_pool.Status();
-    if (status != CodecStatus::Complete || m_remaining == 0)
+    const golomb::Status status = m_pool.Status();
+    if (status != golomb::Status::Complete || m_remaining == 0)
         return status;
-    return m_blocks.Failed() ? CodecStatus::ReadError : CodecStatus::Truncated;
+    return m_blocks.Failed() ? golomb::Status::ReadError : golomb::Status::Truncated;
 }
 
 // Guesses blocks, starting with `set` if there is one, and joins every block
 // whose turn comes, until no block is left or the work stops.
 template <class Table>
-void GolombDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set)
+void StreamDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set)
 {
     for (;;)
     {
@@ -62,7 +61,7 @@ void GolombDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set
             set = m_pool.Take();
             if (!set)
                 return;
-            wxUint64 number;
+            uint64_t number;
             const size_t got =
                 m_blocks.Next(set->Block(), self.NextBlockSize(m_blockLimit), number);
             if (got == 0)
@@ -90,7 +89,7 @@ void GolombDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set
 
 // What the cursors over the set's block share.
 template <class Table>
-RunInput<Table> GolombDecoder::RunOver(const Table& table, Worker& self, BlockSet& set)
+RunInput<Table> StreamDecoder::RunOver(const Table& table, Worker& self, BlockSet& set)
 {
     return RunInput<Table>{CodeBook<Table>{table, m_bytes, m_divisor, m_remainderBits},
                            set.input.data(), set.end - kInputMargin, self.bytesPerSymbol};
@@ -98,7 +97,7 @@ RunInput<Table> GolombDecoder::RunOver(const Table& table, Worker& self, BlockSe
 
 // Decodes the set's code stream as a guess, before its turn.
 template <class Table>
-void GolombDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
+void StreamDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
 {
     std::memset(set.end, 0, BlockSet::kSlack);
     set.guessed =
@@ -113,20 +112,20 @@ void GolombDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
 // guess falls into step, keeps the guess's output from there and decodes
 // the rest exactly. False once the work has stopped.
 template <class Table>
-bool GolombDecoder::JoinBlock(const Table& table, Worker& self, BlockSet& set)
+bool StreamDecoder::JoinBlock(const Table& table, Worker& self, BlockSet& set)
 {
-    wxUint8* const from = set.start - m_carry.size;
+    uint8_t* const from = set.start - m_carry.size;
     std::memcpy(from, m_carry.bytes, m_carry.size);
-    const wxUint8* const base = set.input.data();
+    const uint8_t* const base = set.input.data();
     ExactReader reader = {base,
                           (from - base) * 8 + m_carry.bit,
                           (set.end - base) * 8,
                           m_carry.pendingOnes,
                           m_divisor,
                           m_remainderBits};
-    wxUint8 bridge[BlockSet::kBridgeRoom];
+    uint8_t bridge[BlockSet::kBridgeRoom];
     size_t bridged = 0;
-    wxUint32 index;
+    uint32_t index;
     // A code word begun in an earlier block ends first: only then does the
     // reader stand on a boundary.
     if (reader.pendingOnes != 0)
@@ -148,7 +147,7 @@ bool GolombDecoder::JoinBlock(const Table& table, Worker& self, BlockSet& set)
     {
         // The code words before the boundary go right in front of the
         // guess's output from it, so that both leave in one write.
-        wxUint8* const kept = guess->begin + guess->next - bridged;
+        uint8_t* const kept = guess->begin + guess->next - bridged;
         std::memcpy(kept, bridge, bridged);
         if (!Emit(kept, size_t(guess->out - kept)))
             return false;
@@ -163,15 +162,15 @@ bool GolombDecoder::JoinBlock(const Table& table, Worker& self, BlockSet& set)
 // block, the fast loop wherever it may run, writing as the output fills.
 // False once the work has stopped.
 template <class Table>
-bool GolombDecoder::DecodeRest(const RunInput<Table>& run, Worker& self, BlockSet& set,
+bool StreamDecoder::DecodeRest(const RunInput<Table>& run, Worker& self, BlockSet& set,
                                ExactReader& reader)
 {
-    wxUint8* const begin = set.output.data();
-    wxUint8* const limit = begin + set.output.size();
-    wxUint8* out = begin;
+    uint8_t* const begin = set.output.data();
+    uint8_t* const limit = begin + set.output.size();
+    uint8_t* out = begin;
     for (;;)
     {
-        const wxUint32 left = m_remaining - wxUint32(out - begin);
+        const uint32_t left = m_remaining - uint32_t(out - begin);
         if (left == 0)
             break;
         if (reader.base + reader.position / 8 <= run.inLast)
@@ -192,7 +191,7 @@ bool GolombDecoder::DecodeRest(const RunInput<Table>& run, Worker& self, BlockSe
             break;
         // A code word too long for the fast loop, or one near the end of
         // the block, which may run on into the next.
-        wxUint32 index;
+        uint32_t index;
         if (!reader.DecodeValue(index))
             return Emit(begin, size_t(out - begin)) && KeepCarry(reader);
         *out++ = Lookup(index);
@@ -202,27 +201,27 @@ bool GolombDecoder::DecodeRest(const RunInput<Table>& run, Worker& self, BlockSe
 
 // In turn: writes what the count still takes of `size` bytes; false, having
 // stopped the work, once the count is reached or a write failed.
-bool GolombDecoder::Emit(const wxUint8* data, size_t size)
+bool StreamDecoder::Emit(const uint8_t* data, size_t size)
 {
     const size_t kept = std::min(size, size_t(m_remaining));
-    if (kept != 0 && !WriteBlock(m_output, data, kept))
+    if (kept != 0 && !m_output->Write(data, kept))
     {
-        m_pool.Stop(CodecStatus::WriteError);
+        m_pool.Stop(golomb::Status::WriteError);
         return false;
     }
-    m_remaining -= wxUint32(kept);
+    m_remaining -= uint32_t(kept);
     m_written += kept;
     if (m_remaining != 0)
         return true;
-    m_pool.Stop(CodecStatus::Complete);
+    m_pool.Stop(golomb::Status::Complete);
     return false;
 }
 
 // In turn: keeps the bytes from the reader's position to the end of the block
 // for the next one.
-bool GolombDecoder::KeepCarry(const ExactReader& reader)
+bool StreamDecoder::KeepCarry(const ExactReader& reader)
 {
-    const wxUint8* const from = reader.base + reader.position / 8;
+    const uint8_t* const from = reader.base + reader.position / 8;
     m_carry.size = int(reader.end / 8 - reader.position / 8);
     std::memcpy(m_carry.bytes, from, size_t(m_carry.size));
     m_carry.bit = int(reader.position % 8);
@@ -230,5 +229,5 @@ bool GolombDecoder::KeepCarry(const ExactReader& reader)
     return true;
 }
 
-template CodecStatus GolombDecoder::DecodeAll(const NarrowTable&);
-template CodecStatus GolombDecoder::DecodeAll(const WideTable&);
+template golomb::Status StreamDecoder::DecodeAll(const NarrowTable&);
+template golomb::Status StreamDecoder::DecodeAll(const WideTable&);

@@ -3,7 +3,8 @@
 #include "decoder/decode_span.h"
 #include "io/byte_buffer.h"
 
-#include <wx/defs.h>
+#include <cstddef>
+#include <cstdint>
 
 // One block of input with its guess's output, kept until the block's turn.
 struct BlockSet
@@ -27,13 +28,13 @@ struct BlockSet
           start(nullptr), end(nullptr), guess(), guessed(false)
     {
     }
-    wxUint8* Block() { return input.data() + kCarryRoom; }
+    uint8_t* Block() { return input.data() + kCarryRoom; }
 
     ByteBuffer input;
     ByteBuffer output;
-    wxUint64 turn;  // blocks of the code stream before it
-    wxUint8* start; // the code stream in `input`
-    wxUint8* end;
+    uint64_t turn;  // blocks of the code stream before it
+    uint8_t* start; // the code stream in `input`
+    uint8_t* end;
     Guess guess;
     bool guessed; // `guess` decoded from `start` and is of use
 };

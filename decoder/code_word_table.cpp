@@ -1,9 +1,9 @@
 #include "decoder/code_word_table.h"
 
 template <int Bits>
-void CodeWordTable<Bits>::Build(wxUint32 divisor, int remainderBits, const wxUint8 bytes[256])
+void CodeWordTable<Bits>::Build(uint32_t divisor, int remainderBits, const uint8_t bytes[256])
 {
-    for (wxUint32 pattern = 0; pattern < kEntries; ++pattern)
+    for (uint32_t pattern = 0; pattern < kEntries; ++pattern)
     {
         CodeWordEntry& entry = m_entries[pattern];
         entry = CodeWordEntry();
@@ -17,12 +17,12 @@ void CodeWordTable<Bits>::Build(wxUint32 divisor, int remainderBits, const wxUin
             if (position + length > Bits)
                 break;
             const int shift = Bits - position - length;
-            const wxUint32 remainder = (pattern >> shift) & ((1u << remainderBits) - 1);
-            const wxUint32 index = wxUint32(ones) * divisor + remainder;
+            const uint32_t remainder = (pattern >> shift) & ((1u << remainderBits) - 1);
+            const uint32_t index = uint32_t(ones) * divisor + remainder;
             entry.bytes[entry.symbols++] = index < 256 ? bytes[index] : 0;
             position += length;
         }
-        entry.bits = wxUint8(position);
+        entry.bits = uint8_t(position);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <wx/defs.h>
+#include <cstddef>
+#include <cstdint>
 
 // What one lookup decodes: the bytes of the code words that lie wholly
 // inside the window (up to kMaxSymbols), and how many bits those take. An
@@ -10,10 +11,10 @@ struct CodeWordEntry
 {
     static const int kMaxSymbols = 4;
 
-    wxUint8 bytes[kMaxSymbols];
-    wxUint8 symbols;
-    wxUint8 bits;
-    wxUint8 unused[2];
+    uint8_t bytes[kMaxSymbols];
+    uint8_t symbols;
+    uint8_t bits;
+    uint8_t unused[2];
 };
 
 // Decodes the short code words at the top of a bit window in one lookup: an
@@ -25,10 +26,10 @@ public:
     static const size_t kEntries = size_t(1) << Bits;
 
     // `bytes` maps each index below 256 to its output byte.
-    void Build(wxUint32 divisor, int remainderBits, const wxUint8 bytes[256]);
+    void Build(uint32_t divisor, int remainderBits, const uint8_t bytes[256]);
 
     // `window` holds the next bits of the stream from its most significant bit.
-    const CodeWordEntry& Lookup(wxUint64 window) const
+    const CodeWordEntry& Lookup(uint64_t window) const
     {
         return m_entries[window >> (64 - kLookupBits)];
     }

@@ -15,8 +15,8 @@ const size_t kMinSegment = 4096;
 // Starts `guess` at `start` with `room` bytes of `buffer` for its output and
 // records its first boundaries; false when it cannot.
 template <class Table>
-bool StartGuess(Guess& guess, const wxUint8* start, wxInt64 stop, const RunInput<Table>& run,
-                wxUint8* buffer, size_t room)
+bool StartGuess(Guess& guess, const uint8_t* start, int64_t stop, const RunInput<Table>& run,
+                uint8_t* buffer, size_t room)
 {
     guess.cursor = BitCursor{start, 0, 0};
     guess.stop = stop;
@@ -62,9 +62,9 @@ int StartGuesses(Guess* guesses, const BitCursor& main, const RunInput<Table>& r
     int started = 0;
     for (int i = 0; i < kGuesses; ++i)
     {
-        const wxUint8* const start = main.in + (i + 1) * segment;
+        const uint8_t* const start = main.in + (i + 1) * segment;
         // Each stops where the next starts; the last runs on.
-        const wxInt64 stop =
+        const int64_t stop =
             i + 1 < kGuesses ? BitPosition(BitCursor{start + segment, 0, 0}, run.base) : kNoStop;
         if (!StartGuess(guesses[started], start, stop, run, buffer.data() + i * share, share))
             break;
@@ -77,9 +77,9 @@ int StartGuesses(Guess* guesses, const BitCursor& main, const RunInput<Table>& r
 // decoded on its own, refilling as it goes. Returns the symbols written, or
 // kLongCodeWord, having taken nothing, when that word runs past `inLast`.
 template <class Table>
-wxUint32 CheckedRound(BitCursor& cursor, const RunInput<Table>& run, wxUint8*& out)
+uint32_t CheckedRound(BitCursor& cursor, const RunInput<Table>& run, uint8_t*& out)
 {
-    const wxUint32 symbols = DecodeRound(cursor, run.code, out);
+    const uint32_t symbols = DecodeRound(cursor, run.code, out);
     if (symbols != kLongCodeWord)
         return symbols;
     return DecodeLong(cursor, run.code, run.inLast, out) ? 1 : kLongCodeWord;
@@ -97,7 +97,7 @@ template <class Table> void AdvanceGuess(Guess& guess, const RunInput<Table>& ru
         guess.running = false;
 }
 
-bool CanRound(const Span& span, const wxUint8* inLast)
+bool CanRound(const Span& span, const uint8_t* inLast)
 {
     return span.cursor.in <= inLast && span.out <= span.outEnd - kOutputMargin &&
            span.left >= kOutputMargin && !span.longCodeWord;
@@ -105,7 +105,7 @@ bool CanRound(const Span& span, const wxUint8* inLast)
 
 template <class Table> void Round(Span& span, const RunInput<Table>& run)
 {
-    const wxUint32 symbols = CheckedRound(span.cursor, run, span.out);
+    const uint32_t symbols = CheckedRound(span.cursor, run, span.out);
     if (symbols == kLongCodeWord)
         span.longCodeWord = true;
     else
@@ -117,8 +117,8 @@ template <class Table> void Round(Span& span, const RunInput<Table>& run)
 // room for it.
 void TakeOver(Span& span, const Guess& guess)
 {
-    const wxUint8* const from = guess.begin + guess.next;
-    const wxUint8* const end = guess.out;
+    const uint8_t* const from = guess.begin + guess.next;
+    const uint8_t* const end = guess.out;
     const size_t kept = size_t(end - from);
     if (kept >= span.left)
     {
@@ -130,7 +130,7 @@ void TakeOver(Span& span, const Guess& guess)
     else if (kept <= size_t(span.outEnd - span.out))
     {
         span.out = std::copy(from, end, span.out);
-        span.left -= wxUint32(kept);
+        span.left -= uint32_t(kept);
         span.cursor = guess.cursor;
     }
 }
@@ -141,12 +141,12 @@ void TakeOver(Span& span, const Guess& guess)
 // memory. It stops after a round in which a cursor met a code word too long
 // for it, which the checked rounds then take.
 template <int N, class Table>
-void RunLanes(BitCursor* const* cursors, wxUint8** const* outs, const CodeBook<Table>& book,
+void RunLanes(BitCursor* const* cursors, uint8_t** const* outs, const CodeBook<Table>& book,
               size_t rounds)
 {
     const CodeBook<Table> code = book;
     BitCursor cursor[N];
-    wxUint8* out[N];
+    uint8_t* out[N];
     for (int i = 0; i < N; ++i)
     {
         cursor[i] = *cursors[i];
@@ -171,7 +171,7 @@ void RunLanes(BitCursor* const* cursors, wxUint8** const* outs, const CodeBook<T
 // takes at most 63 bits and writes at most kStepsPerRound * kMaxSymbols
 // bytes.
 const size_t kRoundInput = 7;
-const wxInt64 kRoundBits = 63;
+const int64_t kRoundBits = 63;
 const size_t kRoundOutput = kStepsPerRound * CodeWordEntry::kMaxSymbols;
 // Fewer rounds than this are left to the checked loop.
 const size_t kMinBurst = 4;
@@ -188,18 +188,18 @@ size_t RoundsWithin(Position position, Position last, Step step)
 // as many rounds as none of them can run out of input, room or count and
 // the span cannot pass `until`.
 template <class Table>
-void Burst(Span& span, Guess* guesses, int count, const RunInput<Table>& run, wxInt64 until)
+void Burst(Span& span, Guess* guesses, int count, const RunInput<Table>& run, int64_t until)
 {
     // `until` may be kNoStop: the difference is taken unsigned, once `until`
     // is ahead.
-    const wxInt64 position = BitPosition(span.cursor, run.base);
+    const int64_t position = BitPosition(span.cursor, run.base);
     const size_t ahead =
-        until > position ? size_t((wxUint64(until) - wxUint64(position)) / kRoundBits) : 0;
+        until > position ? size_t((uint64_t(until) - uint64_t(position)) / kRoundBits) : 0;
     size_t rounds = std::min({RoundsWithin(span.cursor.in, run.inLast, kRoundInput),
                               RoundsWithin(span.out, span.outEnd - kOutputMargin, kRoundOutput),
                               RoundsWithin(kOutputMargin, span.left, kRoundOutput), ahead});
     BitCursor* cursors[1 + kGuesses] = {&span.cursor};
-    wxUint8** outs[1 + kGuesses] = {&span.out};
+    uint8_t** outs[1 + kGuesses] = {&span.out};
     int lanes = 1;
     for (int i = 0; i < count; ++i)
     {
@@ -215,14 +215,14 @@ void Burst(Span& span, Guess* guesses, int count, const RunInput<Table>& run, wx
     if (rounds < kMinBurst)
         return;
     static_assert(kGuesses == 2, "a burst runs at most three cursors");
-    wxUint8* const before = span.out;
+    uint8_t* const before = span.out;
     if (lanes == 1)
         RunLanes<1>(cursors, outs, run.code, rounds);
     else if (lanes == 2)
         RunLanes<2>(cursors, outs, run.code, rounds);
     else
         RunLanes<3>(cursors, outs, run.code, rounds);
-    span.left -= wxUint32(span.out - before);
+    span.left -= uint32_t(span.out - before);
 }
 
 } // namespace
@@ -237,7 +237,7 @@ template <class Table> void DecodeSpan(Span& result, const RunInput<Table>& run,
     int active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, buffer);
     while (CanRound(span, run.inLast))
     {
-        const wxInt64 next =
+        const int64_t next =
             first < active ? guesses[first].boundaries[guesses[first].next] : kNoStop;
         Burst(span, guesses + first, active - first, run, next);
         // Checked rounds after a burst catch a code word too long for it,
@@ -266,12 +266,12 @@ template <class Table> void DecodeSpan(Span& result, const RunInput<Table>& run,
 }
 
 template <class Table>
-bool DecodeGuess(Guess& guess, const wxUint8* start, const RunInput<Table>& run, wxUint8* output,
+bool DecodeGuess(Guess& guess, const uint8_t* start, const RunInput<Table>& run, uint8_t* output,
                  size_t room, ByteBuffer& buffer)
 {
     if (!StartGuess(guess, start, kNoStop, run, output, room))
         return false;
-    Span span = {guess.cursor, guess.out, output + room, std::numeric_limits<wxUint32>::max(),
+    Span span = {guess.cursor, guess.out, output + room, std::numeric_limits<uint32_t>::max(),
                  false};
     DecodeSpan(span, run, buffer);
     guess.cursor = span.cursor;
@@ -281,7 +281,7 @@ bool DecodeGuess(Guess& guess, const wxUint8* start, const RunInput<Table>& run,
 
 template void DecodeSpan(Span&, const RunInput<NarrowTable>&, ByteBuffer&);
 template void DecodeSpan(Span&, const RunInput<WideTable>&, ByteBuffer&);
-template bool DecodeGuess(Guess&, const wxUint8*, const RunInput<NarrowTable>&, wxUint8*, size_t,
+template bool DecodeGuess(Guess&, const uint8_t*, const RunInput<NarrowTable>&, uint8_t*, size_t,
                           ByteBuffer&);
-template bool DecodeGuess(Guess&, const wxUint8*, const RunInput<WideTable>&, wxUint8*, size_t,
+template bool DecodeGuess(Guess&, const uint8_t*, const RunInput<WideTable>&, uint8_t*, size_t,
                           ByteBuffer&);

@@ -12,7 +12,7 @@
 #include "decoder/bit_cursor.h"
 #include "io/byte_buffer.h"
 
-#include <wx/defs.h>
+#include <cstdint>
 
 #include <cstddef>
 #include <limits>
@@ -21,14 +21,14 @@
 // one of them.
 const int kBoundaries = 128;
 
-const wxInt64 kNoStop = std::numeric_limits<wxInt64>::max();
+const int64_t kNoStop = std::numeric_limits<int64_t>::max();
 
 // What every cursor over one buffer shares.
 template <class Table> struct RunInput
 {
     CodeBook<Table> code;
-    const wxUint8* base;   // bit positions count from here
-    const wxUint8* inLast; // a cursor may refill while it stands at or before here
+    const uint8_t* base;   // bit positions count from here
+    const uint8_t* inLast; // a cursor may refill while it stands at or before here
     // Input bytes per symbol so far, to place guesses where their output
     // will fit their room.
     double bytesPerSymbol;
@@ -37,12 +37,12 @@ template <class Table> struct RunInput
 struct Guess
 {
     BitCursor cursor;
-    wxInt64 boundaries[kBoundaries]; // where its first code words start
+    int64_t boundaries[kBoundaries]; // where its first code words start
     int next;                        // the first boundary the exact cursor has not passed
-    wxInt64 stop;                    // it stops on reaching the next guess's start
-    wxUint8* begin;                  // its output, one byte per code word
-    wxUint8* out;
-    wxUint8* last; // it stops once its output passes here
+    int64_t stop;                    // it stops on reaching the next guess's start
+    uint8_t* begin;                  // its output, one byte per code word
+    uint8_t* out;
+    uint8_t* last; // it stops once its output passes here
     bool running;
 };
 
@@ -50,9 +50,9 @@ struct Guess
 struct Span
 {
     BitCursor cursor;
-    wxUint8* out;
-    wxUint8* outEnd;
-    wxUint32 left;     // symbols it may still write
+    uint8_t* out;
+    uint8_t* outEnd;
+    uint32_t left;     // symbols it may still write
     bool longCodeWord; // it stopped before a code word that runs past the buffer
 };
 
@@ -65,7 +65,7 @@ enum Meeting
 
 // Where an exact cursor at `position` stands against the guess's recorded
 // boundaries; moves the guess's `next` past those behind it.
-inline Meeting Meet(Guess& guess, wxInt64 position)
+inline Meeting Meet(Guess& guess, int64_t position)
 {
     while (guess.next < kBoundaries && guess.boundaries[guess.next] < position)
         ++guess.next;
@@ -83,5 +83,5 @@ template <class Table> void DecodeSpan(Span& span, const RunInput<Table>& run, B
 // as the input and the room last; false when it could not record its first
 // boundaries, and is of no use.
 template <class Table>
-bool DecodeGuess(Guess& guess, const wxUint8* start, const RunInput<Table>& run, wxUint8* output,
+bool DecodeGuess(Guess& guess, const uint8_t* start, const RunInput<Table>& run, uint8_t* output,
                  size_t room, ByteBuffer& buffer);

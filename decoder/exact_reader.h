@@ -1,8 +1,10 @@
 #pragma once
 
 #include "decoder/bit_cursor.h"
+#include "format/byte_order.h"
 
-#include <wx/defs.h>
+#include <cstddef>
+#include <cstdint>
 
 #include <cstring>
 
@@ -14,28 +16,23 @@
 // bits from `base`; the 8 bytes after the end must be readable.
 struct ExactReader
 {
-    const wxUint8* base;
-    wxInt64 position;
-    wxInt64 end; // the first bit past the data
-    wxUint32 pendingOnes;
-    wxUint32 divisor;
+    const uint8_t* base;
+    int64_t position;
+    int64_t end; // the first bit past the data
+    uint32_t pendingOnes;
+    uint32_t divisor;
     int width;
 
     // The 57 or more bits from `position` on, from the top.
-    wxUint64 Peek() const
-    {
-        wxUint64 word;
-        std::memcpy(&word, base + position / 8, sizeof word);
-        return wxUINT64_SWAP_ON_LE(word) << (position % 8);
-    }
+    uint64_t Peek() const { return LoadBigEndian64(base + position / 8) << (position % 8); }
 
     // Reads a quotient of any length, the ones pending included, and its
     // zero-bit; false, counting the ones, when the data ends first.
-    bool ReadUnary(wxUint32& quotient)
+    bool ReadUnary(uint32_t& quotient)
     {
         for (;;)
         {
-            const wxInt64 left = end - position;
+            const int64_t left = end - position;
             if (left <= 0)
                 return false;
             const int valid = left < 57 ? int(left) : 57;
@@ -43,33 +40,33 @@ struct ExactReader
             if (run < valid)
             {
                 // Wraps modulo 2^32, as the index does.
-                quotient = pendingOnes + wxUint32(run);
+                quotient = pendingOnes + uint32_t(run);
                 pendingOnes = 0;
                 position += run + 1;
                 return true;
             }
-            pendingOnes += wxUint32(valid);
+            pendingOnes += uint32_t(valid);
             position += valid;
         }
     }
 
-    bool ReadRemainder(wxUint32& remainder)
+    bool ReadRemainder(uint32_t& remainder)
     {
         if (end - position < width)
             return false;
         // Shifting in two steps keeps a zero width from shifting by 64.
-        remainder = wxUint32(Peek() >> (63 - width) >> 1);
+        remainder = uint32_t(Peek() >> (63 - width) >> 1);
         position += width;
         return true;
     }
 
     // Decodes the next code word; false when it does not end inside the data.
-    bool DecodeValue(wxUint32& index)
+    bool DecodeValue(uint32_t& index)
     {
-        wxUint32 quotient;
+        uint32_t quotient;
         if (!ReadUnary(quotient))
             return false;
-        wxUint32 remainder;
+        uint32_t remainder;
         if (!ReadRemainder(remainder))
         {
             // Back to the zero-bit: the remainder comes with the next data.

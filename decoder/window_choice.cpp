@@ -9,17 +9,17 @@
 namespace
 {
 // Lookups in a sample, and the fewest worth judging by.
-const wxUint32 kSampleLookups = 16384;
-const wxUint32 kMinSample = 4096;
+const uint32_t kSampleLookups = 16384;
+const uint32_t kMinSample = 4096;
 // Table entries per 64-byte cache line, and the lines of a 32 KiB cache.
 const size_t kEntriesPerLine = 64 / sizeof(CodeWordEntry);
 const size_t kCachedLines = 32 * 1024 / 64;
 
 struct Sample
 {
-    wxUint32 lookups;
-    wxUint32 symbols;
-    wxInt64 endBit;
+    uint32_t lookups;
+    uint32_t symbols;
+    int64_t endBit;
 };
 
 // Steps `table` along the stream for up to `lookups` lookups, or until
@@ -27,10 +27,10 @@ struct Sample
 // a step of its own, and one longer than a refill ends the walk. Counts the
 // lookups that land in each cache line of the table in `lines`, when given.
 template <class Table>
-Sample Walk(const Table& table, int width, BitCursor cursor, const wxUint8* inLast,
-            wxUint32 lookups, wxInt64 endBit, std::vector<wxUint32>* lines)
+Sample Walk(const Table& table, int width, BitCursor cursor, const uint8_t* inLast,
+            uint32_t lookups, int64_t endBit, std::vector<uint32_t>* lines)
 {
-    const wxUint8* const base = cursor.in;
+    const uint8_t* const base = cursor.in;
     Sample sample = {0, 0, 0};
     while (sample.lookups < lookups && cursor.in <= inLast && BitPosition(cursor, base) < endBit)
     {
@@ -46,7 +46,7 @@ Sample Walk(const Table& table, int width, BitCursor cursor, const wxUint8* inLa
         if (lines)
             ++(*lines)[(cursor.bits >> (64 - Table::kLookupBits)) / kEntriesPerLine];
         ++sample.lookups;
-        sample.symbols += std::max<wxUint32>(entry.symbols, 1);
+        sample.symbols += std::max<uint32_t>(entry.symbols, 1);
         cursor.bits <<= bits;
         cursor.count -= bits;
     }
@@ -56,15 +56,15 @@ Sample Walk(const Table& table, int width, BitCursor cursor, const wxUint8* inLa
 } // namespace
 
 bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
-                    const BitCursor& start, const wxUint8* inLast)
+                    const BitCursor& start, const uint8_t* inLast)
 {
-    std::vector<wxUint32> lines(WideTable::kEntries / kEntriesPerLine);
+    std::vector<uint32_t> lines(WideTable::kEntries / kEntriesPerLine);
     const Sample wideSample = Walk(wide, width, start, inLast, kSampleLookups,
-                                   std::numeric_limits<wxInt64>::max(), &lines);
+                                   std::numeric_limits<int64_t>::max(), &lines);
     if (wideSample.lookups < kMinSample)
         return false;
     const Sample narrowSample =
-        Walk(narrow, width, start, inLast, std::numeric_limits<wxUint32>::max(), wideSample.endBit,
+        Walk(narrow, width, start, inLast, std::numeric_limits<uint32_t>::max(), wideSample.endBit,
              nullptr);
     // Each lookup is a step in a chain of dependent loads, so the wide table
     // pays where it takes clearly fewer steps and the steps stay in the
@@ -76,7 +76,7 @@ bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
     const double perWide = double(wideSample.symbols) / wideSample.lookups;
     const double perNarrow = double(narrowSample.symbols) / narrowSample.lookups;
     std::nth_element(lines.begin(), lines.begin() + kCachedLines, lines.end(),
-                     std::greater<wxUint32>());
-    const wxUint64 hot = std::accumulate(lines.begin(), lines.begin() + kCachedLines, wxUint64(0));
+                     std::greater<uint32_t>());
+    const uint64_t hot = std::accumulate(lines.begin(), lines.begin() + kCachedLines, uint64_t(0));
     return perWide >= 1.1 * perNarrow && double(hot) >= 0.85 * wideSample.lookups;
 }

@@ -8,4 +8,4 @@
 // stepping both along its first code words (up to `inLast`, where a cursor
 // may still refill).
 bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
-                    const BitCursor& start, const wxUint8* inLast);
+                    const BitCursor& start, const uint8_t* inLast);

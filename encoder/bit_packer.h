@@ -1,6 +1,9 @@
 #pragma once
 
-#include <wx/defs.h>
+#include "format/byte_order.h"
+
+#include <cstddef>
+#include <cstdint>
 
 #include <cstring>
 
@@ -12,14 +15,14 @@
 class BitPacker
 {
 public:
-    explicit BitPacker(wxUint8* out) : m_out(out), m_bits(0), m_count(0) {}
+    explicit BitPacker(uint8_t* out) : m_out(out), m_bits(0), m_count(0) {}
     // Starts `phase` (0 to 7) zero bits into `out`, as placeholders for bits
     // that another buffer will supply.
-    BitPacker(wxUint8* out, int phase) : m_out(out), m_bits(0), m_count(phase) {}
+    BitPacker(uint8_t* out, int phase) : m_out(out), m_bits(0), m_count(phase) {}
 
     // `count` (at most 56 since the last Flush) bits, right-aligned in
     // `bits`, which holds nothing above them.
-    void Add(wxUint64 bits, int count)
+    void Add(uint64_t bits, int count)
     {
         m_bits |= bits << (64 - m_count - count);
         m_count += count;
@@ -27,7 +30,7 @@ public:
 
     // `count` (at most 56 since the last Flush) bits at the top of `top`,
     // which holds nothing below them.
-    void AddTop(wxUint64 top, int count)
+    void AddTop(uint64_t top, int count)
     {
         m_bits |= top >> m_count;
         m_count += count;
@@ -35,8 +38,7 @@ public:
 
     void Flush()
     {
-        const wxUint64 word = wxUINT64_SWAP_ON_LE(m_bits);
-        std::memcpy(m_out, &word, sizeof word);
+        StoreBigEndian64(m_out, m_bits);
         m_out += m_count >> 3;
         m_bits <<= m_count & ~7;
         m_count &= 7;
@@ -48,15 +50,15 @@ public:
     void Finish()
     {
         if (m_count > 0)
-            *m_out++ = wxUint8(m_bits >> 56);
+            *m_out++ = uint8_t(m_bits >> 56);
         m_bits = 0;
         m_count = 0;
     }
 
-    wxUint8* Position() const { return m_out; }
+    uint8_t* Position() const { return m_out; }
 
 private:
-    wxUint8* m_out;
-    wxUint64 m_bits;
+    uint8_t* m_out;
+    uint64_t m_bits;
     int m_count;
 };

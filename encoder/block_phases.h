@@ -3,7 +3,8 @@
 #include "encoder/code_table.h"
 #include "encoder/encoding_plan.h"
 
-#include <wx/defs.h>
+#include <cstddef>
+#include <cstdint>
 
 #include <array>
 #include <mutex>
@@ -18,20 +19,20 @@ class BlockPhases
 {
 public:
     // How often each byte value occurs in block `number`; from any thread.
-    void Record(wxUint64 number, const ByteCounts& counts);
+    void Record(uint64_t number, const ByteCounts& counts);
 
     // Works out every recorded block's phase from the code lengths, once
     // all are recorded: the blocks follow the header, which is whole bytes.
     void Resolve(const CodeTable& codes);
 
     // The phase of block `number`, 0 to 7; 0 for a block never recorded.
-    int PhaseOf(wxUint64 number) const
+    int PhaseOf(uint64_t number) const
     {
         return number < m_phases.size() ? m_phases[size_t(number)] : 0;
     }
 
 private:
     std::mutex m_mutex;
-    std::vector<std::array<wxUint8, 256>> m_residues; // counts modulo 8
-    std::vector<wxUint8> m_phases;
+    std::vector<std::array<uint8_t, 256>> m_residues; // counts modulo 8
+    std::vector<uint8_t> m_phases;
 };

@@ -12,7 +12,7 @@ struct ByteTally
     ByteTally() { Clear(); }
     void Clear() { std::memset(lanes, 0, sizeof lanes); }
 
-    void Count(const wxUint8* p, const wxUint8* end)
+    void Count(const uint8_t* p, const uint8_t* end)
     {
         for (; end - p >= 4; p += 4)
         {
@@ -29,8 +29,8 @@ struct ByteTally
     {
         for (int byte = 0; byte < 256; ++byte)
             counts[byte] +=
-                wxUint64(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] + lanes[3][byte];
+                uint64_t(lanes[0][byte]) + lanes[1][byte] + lanes[2][byte] + lanes[3][byte];
     }
 
-    wxUint32 lanes[4][256];
+    uint32_t lanes[4][256];
 };

@@ -1,6 +1,7 @@
 #include "encoder/code_table.h"
+#include "format/byte_order.h"
 
-#include "decoder/golomb_format.h"
+#include "golomb/format.h"
 
 #include <cstring>
 
@@ -13,35 +14,33 @@ const int kShortCode = 56;
 const int kAbsent = 0x10000;
 // The length of a pair of code words the fast path does not take: longer
 // than kShortCode, like no pair it takes.
-const wxUint64 kLongPair = 0xFF;
-const wxUint64 kLengthBits = 0xFF;
+const uint64_t kLongPair = 0xFF;
+const uint64_t kLengthBits = 0xFF;
 
 // The pair at `p` as an index into the pair table.
-inline unsigned PairAt(const wxUint8* p)
+inline unsigned PairAt(const uint8_t* p)
 {
-    wxUint16 pair;
-    std::memcpy(&pair, p, sizeof pair);
-    return wxUINT16_SWAP_ON_BE(pair);
+    return LoadLittleEndian16(p);
 }
 } // namespace
 
 CodeTable::CodeTable(const EncodingPlan& plan)
 {
-    const wxUint32 divisor = plan.GetDivisor();
-    const int width = RemainderBits(divisor);
+    const uint32_t divisor = plan.GetDivisor();
+    const int width = golomb::RemainderBits(divisor);
     int longest = 1;
     for (int byte = 0; byte < 256; ++byte)
     {
-        const wxUint32 index = plan.IndexOf(wxUint8(byte));
-        const wxUint32 quotient = divisor == 0 ? 0 : index / divisor;
-        const wxUint32 remainder = index - quotient * divisor;
+        const uint32_t index = plan.IndexOf(uint8_t(byte));
+        const uint32_t quotient = divisor == 0 ? 0 : index / divisor;
+        const uint32_t remainder = index - quotient * divisor;
         // q ones, a zero, then the remainder. Only the low 64 bits are kept:
         // PutAny writes the ones above them itself.
         const int length = int(quotient) + 1 + width;
-        const wxUint64 ones = quotient >= 63 ? ~wxUint64(0) : (wxUint64(1) << quotient) - 1;
+        const uint64_t ones = quotient >= 63 ? ~uint64_t(0) : (uint64_t(1) << quotient) - 1;
         m_codes[byte].bits = ones << (width + 1) | remainder;
-        m_codes[byte].length = plan.Contains(wxUint8(byte)) ? length : kAbsent;
-        if (plan.Contains(wxUint8(byte)) && length > longest)
+        m_codes[byte].length = plan.Contains(uint8_t(byte)) ? length : kAbsent;
+        if (plan.Contains(uint8_t(byte)) && length > longest)
             longest = length;
     }
     m_longest = longest;
@@ -55,7 +54,7 @@ CodeTable::CodeTable(const EncodingPlan& plan)
             const int length = a.length + b.length;
             m_pairs[first | second << 8] =
                 length <= kShortCode
-                    ? (a.bits << b.length | b.bits) << (64 - length) | wxUint64(length)
+                    ? (a.bits << b.length | b.bits) << (64 - length) | uint64_t(length)
                     : kLongPair;
         }
     }
@@ -72,24 +71,24 @@ bool CodeTable::PutAny(const CodeWord& code, BitPacker& packer)
     while (length > kShortCode)
     {
         const int ones = length - kShortCode < kShortCode ? length - kShortCode : kShortCode;
-        packer.Add((wxUint64(1) << ones) - 1, ones);
+        packer.Add((uint64_t(1) << ones) - 1, ones);
         packer.Flush();
         length -= ones;
     }
-    packer.Add(code.bits & ((wxUint64(1) << length) - 1), length);
+    packer.Add(code.bits & ((uint64_t(1) << length) - 1), length);
     packer.Flush();
     return true;
 }
 
-bool CodeTable::Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer, size_t room,
+bool CodeTable::Encode(const uint8_t*& p, const uint8_t* end, BitPacker& packer, size_t room,
                        ByteTally& tally) const
 {
     // n symbols complete at most (n * longest + 7) / 8 bytes, and a Flush
     // stores a whole word past them.
     const size_t fitting = room < 16 ? 0 : (room - 16) * 8 / size_t(m_longest);
-    const wxUint8* const stop = size_t(end - p) < fitting ? end : p + fitting;
+    const uint8_t* const stop = size_t(end - p) < fitting ? end : p + fitting;
     const CodeWord* const codes = m_codes;
-    const wxUint64* const pairs = m_pairs.data();
+    const uint64_t* const pairs = m_pairs.data();
     // The fast loop works on local copies: stores through the packer's
     // output pointer could alias anything in memory and would keep them out
     // of registers. Six bytes go out at a time, three pairs joined into one
@@ -97,17 +96,17 @@ bool CodeTable::Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer,
     // per step; a long pair sends the six down the careful path, on `packer`
     // itself.
     BitPacker out = packer;
-    const wxUint8* in = p;
+    const uint8_t* in = p;
     // Counting here costs less than a pass of its own: the increments do not
     // wait on the packer's chain of shifts, which bounds this loop.
-    wxUint32(*const lanes)[256] = tally.lanes;
+    uint32_t(*const lanes)[256] = tally.lanes;
     while (stop - in >= 6)
     {
         for (; stop - in >= 6; in += 6)
         {
-            const wxUint64 a = pairs[PairAt(in)];
-            const wxUint64 b = pairs[PairAt(in + 2)];
-            const wxUint64 c = pairs[PairAt(in + 4)];
+            const uint64_t a = pairs[PairAt(in)];
+            const uint64_t b = pairs[PairAt(in + 2)];
+            const uint64_t c = pairs[PairAt(in + 4)];
             // Counted here, so not again on the careful path.
             ++lanes[0][in[0]];
             ++lanes[1][in[1]];

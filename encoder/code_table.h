@@ -4,7 +4,8 @@
 #include "encoder/byte_tally.h"
 #include "encoder/encoding_plan.h"
 
-#include <wx/defs.h>
+#include <cstddef>
+#include <cstdint>
 
 #include <vector>
 
@@ -19,18 +20,18 @@ public:
     // output bytes surely hold, moves `p` past them and counts them into
     // `tally`. False, with `p` before it, when a byte is not in the table:
     // the input is not what was counted.
-    bool Encode(const wxUint8*& p, const wxUint8* end, BitPacker& packer, size_t room,
+    bool Encode(const uint8_t*& p, const uint8_t* end, BitPacker& packer, size_t room,
                 ByteTally& tally) const;
 
     // The bits of `byte`'s code word; for a byte not in the table, more
     // than any code word has.
-    int Length(wxUint8 byte) const { return m_codes[byte].length; }
+    int Length(uint8_t byte) const { return m_codes[byte].length; }
 
 private:
     // A code word as bits to append: `length` bits, right-aligned in `bits`.
     struct CodeWord
     {
-        wxUint64 bits;
+        uint64_t bits;
         int length;
     };
 
@@ -42,6 +43,6 @@ private:
     // both left-aligned in the word, the length in the low 8 bits, which no
     // code bit reaches. A pair that is too long for one step, or holds a
     // byte not in the table, has no bits and length kLongPair.
-    std::vector<wxUint64> m_pairs;
+    std::vector<uint64_t> m_pairs;
     int m_longest; // bits of the longest code word in use
 };

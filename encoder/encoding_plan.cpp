@@ -1,6 +1,6 @@
 #include "encoder/encoding_plan.h"
 
-#include "decoder/golomb_format.h"
+#include "golomb/format.h"
 
 #include <algorithm>
 
@@ -11,7 +11,7 @@ EncodingPlan::EncodingPlan(const ByteCounts& counts) : m_symbolCount(0), m_divis
         m_present[byte] = counts[byte] > 0;
         m_index[byte] = 0;
         if (m_present[byte])
-            m_table.push_back(wxUint8(byte));
+            m_table.push_back(uint8_t(byte));
         m_symbolCount += counts[byte];
     }
     // The table holds at least one entry, so an empty input still makes a
@@ -19,17 +19,17 @@ EncodingPlan::EncodingPlan(const ByteCounts& counts) : m_symbolCount(0), m_divis
     if (m_table.empty())
         m_table.push_back(0);
     std::stable_sort(m_table.begin(), m_table.end(),
-                     [&counts](wxUint8 a, wxUint8 b) { return counts[a] > counts[b]; });
+                     [&counts](uint8_t a, uint8_t b) { return counts[a] > counts[b]; });
     for (size_t i = 0; i < m_table.size(); ++i)
     {
-        m_index[m_table[i]] = wxUint32(i);
+        m_index[m_table[i]] = uint32_t(i);
         m_rankCounts.push_back(counts[m_table[i]]);
     }
 
-    wxUint64 best = FileSize(0);
-    for (wxUint32 divisor = 1; divisor <= MAX_DIVISOR; ++divisor)
+    uint64_t best = FileSize(0);
+    for (uint32_t divisor = 1; divisor <= golomb::kMaxDivisor; ++divisor)
     {
-        const wxUint64 size = FileSize(divisor);
+        const uint64_t size = FileSize(divisor);
         if (best == 0 || size < best)
         {
             best = size;
@@ -38,16 +38,16 @@ EncodingPlan::EncodingPlan(const ByteCounts& counts) : m_symbolCount(0), m_divis
     }
 }
 
-wxUint64 EncodingPlan::FileSize(wxUint32 divisor) const
+uint64_t EncodingPlan::FileSize(uint32_t divisor) const
 {
     if (divisor == 0 && m_table.size() > 1)
         return 0;
-    const wxUint64 width = wxUint64(RemainderBits(divisor));
-    wxUint64 bits = 0;
+    const uint64_t width = uint64_t(golomb::RemainderBits(divisor));
+    uint64_t bits = 0;
     for (size_t index = 0; index < m_rankCounts.size(); ++index)
     {
-        const wxUint64 quotient = divisor == 0 ? 0 : index / divisor;
+        const uint64_t quotient = divisor == 0 ? 0 : index / divisor;
         bits += m_rankCounts[index] * (quotient + 1 + width);
     }
-    return HEADER_SIZE + m_table.size() + (bits + 7) / 8;
+    return golomb::kHeaderSize + m_table.size() + (bits + 7) / 8;
 }

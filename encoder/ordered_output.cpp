@@ -1,13 +1,11 @@
 #include "encoder/ordered_output.h"
 
-#include "io/stream_io.h"
-
-OrderedOutput::OrderedOutput(wxOutputStream* stream)
-    : m_stream(stream), m_pending(0), m_pendingCount(0), m_written(0)
+OrderedOutput::OrderedOutput(golomb::Sink* sink)
+    : m_sink(sink), m_pending(0), m_pendingCount(0), m_written(0)
 {
 }
 
-bool OrderedOutput::Append(wxUint8* data, wxUint64 bits)
+bool OrderedOutput::Append(uint8_t* data, uint64_t bits)
 {
     if (m_pendingCount > 0)
         data[0] |= m_pending;
@@ -16,7 +14,7 @@ bool OrderedOutput::Append(wxUint8* data, wxUint64 bits)
     m_pending = m_pendingCount == 0 ? 0 : data[whole];
     if (whole == 0)
         return true;
-    if (!WriteBlock(m_stream, data, whole))
+    if (!m_sink->Write(data, whole))
         return false;
     m_written += whole;
     return true;
@@ -27,7 +25,7 @@ bool OrderedOutput::Finish()
     if (m_pendingCount == 0)
         return true;
     m_pendingCount = 0;
-    if (!WriteBlock(m_stream, &m_pending, 1))
+    if (!m_sink->Write(&m_pending, 1))
         return false;
     ++m_written;
     return true;

@@ -1,7 +1,9 @@
 #pragma once
 
-#include <wx/defs.h>
-#include <wx/stream.h>
+#include "golomb/stream.h"
+
+#include <cstddef>
+#include <cstdint>
 
 #include <atomic>
 
@@ -13,7 +15,7 @@
 class OrderedOutput
 {
 public:
-    explicit OrderedOutput(wxOutputStream* stream);
+    explicit OrderedOutput(golomb::Sink* sink);
 
     // Where the next bits start within a byte: how many bits are pending.
     int Phase() const { return m_pendingCount; }
@@ -22,18 +24,18 @@ public:
     // zero placeholders for the pending bits, and whose bits past `bits` in
     // the last byte are zero; only in turn, or before any block. It fills
     // the placeholders in place. False when the stream failed.
-    bool Append(wxUint8* data, wxUint64 bits);
+    bool Append(uint8_t* data, uint64_t bits);
     // Writes the last bits, padded with zero bits to a whole byte, once
     // every block is joined.
     bool Finish();
 
-    wxUint64 Written() const { return m_written; }
+    uint64_t Written() const { return m_written; }
 
 private:
-    wxOutputStream* m_stream;
+    golomb::Sink* m_sink;
     // Bits not written yet, fewer than 8, at the top of m_pending; only
     // touched in turn.
-    wxUint8 m_pending;
+    uint8_t m_pending;
     int m_pendingCount;
-    std::atomic<wxUint64> m_written;
+    std::atomic<uint64_t> m_written;
 };

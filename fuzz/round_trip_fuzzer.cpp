@@ -7,10 +7,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const Bytes input(data, data + size);
     Bytes encoded;
-    if (EncodeBytes(input, encoded) != CodecStatus::Complete)
+    if (EncodeBytes(input, encoded) != golomb::Status::Complete)
         std::abort();
     Bytes decoded;
-    if (DecodeBytes(encoded, decoded) != CodecStatus::Complete || decoded != input)
+    if (DecodeBytes(encoded, decoded) != golomb::Status::Complete || decoded != input)
         std::abort();
     return 0;
 }

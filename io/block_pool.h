@@ -2,7 +2,8 @@
 
 #include "io/shared_work.h"
 
-#include <wx/defs.h>
+#include <cstddef>
+#include <cstdint>
 
 #include <algorithm>
 #include <memory>
@@ -99,5 +100,5 @@ private:
     std::vector<std::unique_ptr<Set>> m_sets;
     std::vector<Set*> m_free;
     std::vector<Set*> m_parked;
-    wxUint64 m_turn; // the block to be finished next
+    uint64_t m_turn; // the block to be finished next
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <wx/defs.h>
+#include <cstdint>
 
 #include <cstddef>
 #include <memory>
@@ -11,13 +11,13 @@
 class ByteBuffer
 {
 public:
-    explicit ByteBuffer(size_t size) : m_data(new wxUint8[size]), m_size(size) {}
+    explicit ByteBuffer(size_t size) : m_data(new uint8_t[size]), m_size(size) {}
 
-    wxUint8* data() { return m_data.get(); }
-    const wxUint8* data() const { return m_data.get(); }
+    uint8_t* data() { return m_data.get(); }
+    const uint8_t* data() const { return m_data.get(); }
     size_t size() const { return m_size; }
 
 private:
-    std::unique_ptr<wxUint8[]> m_data;
+    std::unique_ptr<uint8_t[]> m_data;
     size_t m_size;
 };

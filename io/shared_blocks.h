@@ -1,7 +1,9 @@
 #pragma once
 
-#include <wx/defs.h>
-#include <wx/stream.h>
+#include "golomb/stream.h"
+
+#include <cstddef>
+#include <cstdint>
 
 #include <mutex>
 
@@ -13,23 +15,23 @@ class SharedBlocks
 {
 public:
     // Reads no more than `limit` bytes in all.
-    SharedBlocks(wxInputStream* stream, wxUint64 limit);
+    SharedBlocks(golomb::Source* source, uint64_t limit);
 
     // Reads the next block, up to `size` bytes, into `into`, and gives its
     // number; 0 once the stream has ended or failed, or the limit is
     // reached.
-    size_t Next(wxUint8* into, size_t size, wxUint64& number);
+    size_t Next(uint8_t* into, size_t size, uint64_t& number);
 
     // Bytes read so far.
-    wxUint64 Total();
+    uint64_t Total();
     bool Failed();
 
 private:
-    wxInputStream* m_stream;
+    golomb::Source* m_source;
     std::mutex m_mutex;
-    const wxUint64 m_limit;
-    wxUint64 m_total;
-    wxUint64 m_blocks; // blocks handed out
+    const uint64_t m_limit;
+    uint64_t m_total;
+    uint64_t m_blocks; // blocks handed out
     bool m_ended;
     bool m_failed;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/codec_status.h"
+#include "golomb/format.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -10,11 +10,11 @@
 class SharedWork
 {
 public:
-    SharedWork() : m_stopped(false), m_status(CodecStatus::Complete) {}
+    SharedWork() : m_stopped(false), m_status(golomb::Status::Complete) {}
 
     // Stops the work with `status`, unless it has stopped already, and wakes
     // every waiting thread. Complete stops it too: the job is done early.
-    void Stop(CodecStatus status)
+    void Stop(golomb::Status status)
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -26,7 +26,7 @@ public:
     }
 
     // Complete, or why the work stopped first.
-    CodecStatus Status()
+    golomb::Status Status()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_status;
@@ -38,5 +38,5 @@ protected:
     bool m_stopped;
 
 private:
-    CodecStatus m_status;
+    golomb::Status m_status;
 };

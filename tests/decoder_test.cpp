@@ -1,6 +1,7 @@
-#include "decoder/golomb_decoder.h"
+#include "decoder/stream_decoder.h"
 #include "tests/file_builder.h"
 #include "tests/memory_streams.h"
+#include "wxio/golomb_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ Bytes CountingTable(int first, int size)
 {
     Bytes table;
     for (int i = 0; i < size; ++i)
-        table.push_back(wxUint8(first + i));
+        table.push_back(uint8_t(first + i));
     return table;
 }
 
@@ -32,7 +33,7 @@ struct FormatCase
     const char* name;
     Bytes file;
     Bytes expected;
-    CodecStatus status;
+    golomb::Status status;
 };
 
 std::ostream& operator<<(std::ostream& out, const FormatCase& c)
@@ -40,8 +41,8 @@ std::ostream& operator<<(std::ostream& out, const FormatCase& c)
     return out << c.name;
 }
 
-const CodecStatus kComplete = CodecStatus::Complete;
-const CodecStatus kTruncated = CodecStatus::Truncated;
+const golomb::Status kComplete = golomb::Status::Complete;
+const golomb::Status kTruncated = golomb::Status::Truncated;
 
 class FormatTest : public testing::TestWithParam<FormatCase>
 {
@@ -116,13 +117,13 @@ TEST(RemainderBitsTest, IsTheCeilingOfLog2ForEveryDivisor)
     // The documented ranges, written out rather than computed.
     const struct
     {
-        wxUint32 first, last;
-        wxInt32 width;
+        uint32_t first, last;
+        int32_t width;
     } ranges[] = {{0, 1, 0},   {2, 2, 1},   {3, 4, 2},    {5, 8, 3},    {9, 16, 4},
                   {17, 32, 5}, {33, 64, 6}, {65, 128, 7}, {129, 255, 8}};
     for (const auto& range : ranges)
-        for (wxUint32 divisor = range.first; divisor <= range.last; ++divisor)
-            EXPECT_EQ(RemainderBits(divisor), range.width) << "divisor " << divisor;
+        for (uint32_t divisor = range.first; divisor <= range.last; ++divisor)
+            EXPECT_EQ(golomb::RemainderBits(divisor), range.width) << "divisor " << divisor;
 }
 
 TEST(DecoderTest, LongQuotientWrapsTheIndexModulo2To32)
@@ -157,11 +158,11 @@ TEST(DecoderTest, IndexesWithoutEntriesDoNotGrowTheTable)
 
 // `count` code words with quotients below `spread` and remainders of
 // `width` bits, from a fixed pseudo-random sequence.
-Bytes ManyCodeWords(int divisor, int width, wxUint32 count, wxUint32 spread)
+Bytes ManyCodeWords(int divisor, int width, uint32_t count, uint32_t spread)
 {
     BitWriter bits;
-    wxUint32 state = 12345;
-    for (wxUint32 i = 0; i < count; ++i)
+    uint32_t state = 12345;
+    for (uint32_t i = 0; i < count; ++i)
     {
         state = state * 1103515245u + 12345u;
         bits.Put(1, (state >> 16) % spread);
@@ -180,8 +181,8 @@ TEST(DecoderTest, ManyBlocksMatchTheReference)
     for (const Bytes& file : files)
     {
         const Bytes expected = ReferenceDecode(file).output;
-        for (GolombDecoder::Window window :
-             {GolombDecoder::Window::Narrow, GolombDecoder::Window::Wide})
+        for (StreamDecoder::Window window :
+             {StreamDecoder::Window::Narrow, StreamDecoder::Window::Wide})
         {
             Bytes output;
             EXPECT_EQ(DecodeBytes(file, output, window), kComplete);
@@ -195,17 +196,17 @@ TEST(DecoderTest, ManyBlocksMatchTheReference)
 // a block reads other 8-bit code words (index 21) and never falls into step.
 Bytes NeverInStep(size_t fillBytes)
 {
-    Bytes file = Concat(Header(128, 255, wxUint32(1 + fillBytes)), CountingTable(0, 256));
+    Bytes file = Concat(Header(128, 255, uint32_t(1 + fillBytes)), CountingTable(0, 256));
     file.push_back(0x80);
     file.insert(file.end(), fillBytes, 0x15);
     file.push_back(0);
     return file;
 }
 
-Bytes WithCount(Bytes file, wxUint32 count)
+Bytes WithCount(Bytes file, uint32_t count)
 {
     for (int i = 0; i < 4; ++i)
-        file[2 + i] = wxUint8(count >> (8 * i));
+        file[2 + i] = uint8_t(count >> (8 * i));
     return file;
 }
 
@@ -252,9 +253,9 @@ TEST(DecoderTest, ReadErrorIsNotTakenForTheEndOfTheFile)
         {large, 2 << 20, ReferenceDecode(Bytes(large.begin(), large.begin() + (2 << 20))).output}};
     for (const auto& c : cases)
     {
-        FailingInputStream input(c.file, c.failAt);
+        FailingSource input(c.file, c.failAt);
         Bytes output;
-        EXPECT_EQ(DecodeStream(input, output), CodecStatus::ReadError) << "fail at " << c.failAt;
+        EXPECT_EQ(DecodeFrom(input, output), golomb::Status::ReadError) << "fail at " << c.failAt;
         EXPECT_TRUE(output == c.expected) << "fail at " << c.failAt;
     }
 }
@@ -272,10 +273,10 @@ TEST(DecoderTest, WriteErrorStopsDecoding)
     } cases[] = {{small, 1000}, {dense, 1000}, {dense, 5000000}};
     for (const auto& c : cases)
     {
-        wxMemoryInputStream input(c.file.data(), c.file.size());
-        FailingOutputStream output(c.capacity);
-        GolombDecoder decoder(&input, &output);
-        EXPECT_EQ(decoder.Decode(), CodecStatus::WriteError) << "capacity " << c.capacity;
+        golomb::MemorySource input(c.file.data(), c.file.size());
+        FailingSink output(c.capacity);
+        StreamDecoder decoder(&input, &output);
+        EXPECT_EQ(decoder.Decode(), golomb::Status::WriteError) << "capacity " << c.capacity;
     }
 }
 } // namespace
@@ -293,7 +294,7 @@ TEST(DecoderTest, ShippedSampleDecodesToItsText)
     const Bytes text = SourceFile("examples/poem.txt");
     ASSERT_FALSE(text.empty());
     Bytes output;
-    EXPECT_EQ(DecodeBytes(SourceFile("examples/poem.txt.gol"), output), CodecStatus::Complete);
+    EXPECT_EQ(DecodeBytes(SourceFile("examples/poem.txt.gol"), output), golomb::Status::Complete);
     EXPECT_EQ(output, text);
 }
 } // namespace

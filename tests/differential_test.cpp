@@ -22,9 +22,9 @@ Bytes RandomFile(std::mt19937& random)
                            : random() % 10 == 0 ? random() % 400000
                                                 : random() % 20000;
 
-    Bytes file{wxUint8(divisor), wxUint8(tableSize - 1), 0, 0, 0, 0};
+    Bytes file{uint8_t(divisor), uint8_t(tableSize - 1), 0, 0, 0, 0};
     for (int i = 0; i < tableSize; ++i)
-        file.push_back(wxUint8(random()));
+        file.push_back(uint8_t(random()));
     BitWriter bits;
     const int skew = 1 + int(random() % 6);
     for (size_t s = 0; s < symbols; ++s)
@@ -34,7 +34,7 @@ Bytes RandomFile(std::mt19937& random)
             quotient = 50 + random() % 3000;
         bits.Put(1, quotient);
         bits.Put(0);
-        bits.PutBits(wxUint32(random()), width);
+        bits.PutBits(uint32_t(random()), width);
     }
     file.insert(file.end(), bits.Get().begin(), bits.Get().end());
     const size_t headerAndTable = 6 + size_t(tableSize);
@@ -42,27 +42,27 @@ Bytes RandomFile(std::mt19937& random)
     {
     case 4: // announce fewer than there are, ending anywhere in the middle
         for (int i = 0; i < 4; ++i)
-            file[2 + i] = wxUint8((symbols ? random() % symbols : 0) >> (8 * i));
+            file[2 + i] = uint8_t((symbols ? random() % symbols : 0) >> (8 * i));
         break;
     case 0: // announce exactly what is there, plus or minus a little
         for (int i = 0; i < 4; ++i)
-            file[2 + i] = wxUint8((symbols + random() % 3) >> (8 * i));
+            file[2 + i] = uint8_t((symbols + random() % 3) >> (8 * i));
         break;
     case 1: // announce anything
         for (int i = 0; i < 4; ++i)
-            file[2 + i] = wxUint8(random());
+            file[2 + i] = uint8_t(random());
         break;
     case 2: // cut anywhere, even inside the header or the table
         for (int i = 0; i < 4; ++i)
-            file[2 + i] = wxUint8(symbols >> (8 * i));
+            file[2 + i] = uint8_t(symbols >> (8 * i));
         file.resize(random() % (file.size() + 1));
         break;
     default: // flip some bits of the code stream
         for (int i = 0; i < 4; ++i)
-            file[2 + i] = wxUint8(symbols >> (8 * i));
+            file[2 + i] = uint8_t(symbols >> (8 * i));
         for (int flips = 1 + int(random() % 20); flips > 0 && file.size() > headerAndTable; --flips)
             file[headerAndTable + random() % (file.size() - headerAndTable)] ^=
-                wxUint8(1 << (random() % 8));
+                uint8_t(1 << (random() % 8));
         break;
     }
     return file;
@@ -80,16 +80,17 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
         // across them.
         const struct
         {
-            GolombDecoder::Window window;
+            StreamDecoder::Window window;
             size_t blockLimit;
-        } ways[] = {{GolombDecoder::Window::Narrow, 0},
-                    {GolombDecoder::Window::Wide, 0},
-                    {GolombDecoder::Window::Sampled, 1 + file.size() / (1 + random() % 64)}};
+        } ways[] = {{StreamDecoder::Window::Narrow, 0},
+                    {StreamDecoder::Window::Wide, 0},
+                    {StreamDecoder::Window::Sampled, 1 + file.size() / (1 + random() % 64)}};
         for (const auto& way : ways)
         {
             Bytes output;
-            const CodecStatus status = DecodeBytes(file, output, way.window, way.blockLimit);
-            ASSERT_EQ(status, expected.complete ? CodecStatus::Complete : CodecStatus::Truncated)
+            const golomb::Status status = DecodeBytes(file, output, way.window, way.blockLimit);
+            ASSERT_EQ(status,
+                      expected.complete ? golomb::Status::Complete : golomb::Status::Truncated)
                 << "file " << i << ", window " << int(way.window) << ", blocks of "
                 << way.blockLimit;
             ASSERT_TRUE(output == expected.output)

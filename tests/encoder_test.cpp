@@ -2,11 +2,9 @@
 #include "encoder/encoding_plan.h"
 #include "tests/memory_streams.h"
 
-#include "encoder/golomb_encoder.h"
+#include "encoder/stream_encoder.h"
 
 #include <gtest/gtest.h>
-
-#include <wx/mstream.h>
 
 #include <algorithm>
 #include <fstream>
@@ -15,7 +13,7 @@
 
 namespace
 {
-Bytes Repeat(wxUint8 byte, size_t count)
+Bytes Repeat(uint8_t byte, size_t count)
 {
     return Bytes(count, byte);
 }
@@ -24,7 +22,7 @@ Bytes AllValues()
 {
     Bytes bytes;
     for (int i = 0; i < 256 * 3; ++i)
-        bytes.push_back(wxUint8(i * 7));
+        bytes.push_back(uint8_t(i * 7));
     return bytes;
 }
 
@@ -34,7 +32,7 @@ Bytes RandomBytes(size_t count, bool skewed, unsigned seed)
     std::geometric_distribution<int> geometric(0.3);
     Bytes bytes;
     for (size_t i = 0; i < count; ++i)
-        bytes.push_back(wxUint8(skewed ? geometric(random) * 37 : random()));
+        bytes.push_back(uint8_t(skewed ? geometric(random) * 37 : random()));
     return bytes;
 }
 
@@ -46,7 +44,7 @@ Bytes HalvingCounts()
     for (int byte = 0; byte < 256; ++byte)
     {
         const size_t count = byte < 16 ? size_t(1) << (16 - byte) : 1;
-        bytes.insert(bytes.end(), count, wxUint8(255 - byte));
+        bytes.insert(bytes.end(), count, uint8_t(255 - byte));
     }
     std::shuffle(bytes.begin(), bytes.end(), std::mt19937(7));
     return bytes;
@@ -60,10 +58,10 @@ Bytes FileContents(const char* path)
 
 // The exact size of the file for `divisor`, worked out from the byte counts
 // without the encoder: 0 where that divisor cannot code the table.
-wxUint64 ExpectedSize(const Bytes& input, wxUint32 divisor)
+uint64_t ExpectedSize(const Bytes& input, uint32_t divisor)
 {
-    std::vector<wxUint64> counts(256, 0);
-    for (wxUint8 byte : input)
+    std::vector<uint64_t> counts(256, 0);
+    for (uint8_t byte : input)
         ++counts[byte];
     std::sort(counts.rbegin(), counts.rend());
     size_t distinct = 0;
@@ -74,7 +72,7 @@ wxUint64 ExpectedSize(const Bytes& input, wxUint32 divisor)
     int width = 0;
     while ((1u << width) < divisor)
         ++width;
-    wxUint64 bits = 0;
+    uint64_t bits = 0;
     for (size_t rank = 0; rank < distinct; ++rank)
         bits += counts[rank] * ((divisor ? rank / divisor : 0) + 1 + width);
     return 6 + std::max<size_t>(distinct, 1) + (bits + 7) / 8;
@@ -99,17 +97,17 @@ TEST_P(RoundTripTest, DecodesToTheInputWithTheBestDivisor)
 {
     const Bytes& input = GetParam().input;
     Bytes encoded;
-    ASSERT_EQ(EncodeBytes(input, encoded), CodecStatus::Complete);
+    ASSERT_EQ(EncodeBytes(input, encoded), golomb::Status::Complete);
     Bytes decoded;
-    EXPECT_EQ(DecodeBytes(encoded, decoded), CodecStatus::Complete);
+    EXPECT_EQ(DecodeBytes(encoded, decoded), golomb::Status::Complete);
     EXPECT_TRUE(decoded == input) << "round trip differs";
 
     ASSERT_GE(encoded.size(), 7u);
-    const wxUint32 chosen = encoded[0];
+    const uint32_t chosen = encoded[0];
     EXPECT_EQ(encoded.size(), ExpectedSize(input, chosen));
-    for (wxUint32 divisor = 0; divisor <= 255; ++divisor)
+    for (uint32_t divisor = 0; divisor <= 255; ++divisor)
     {
-        const wxUint64 size = ExpectedSize(input, divisor);
+        const uint64_t size = ExpectedSize(input, divisor);
         if (size == 0)
             continue;
         EXPECT_TRUE(size > encoded.size() || (size == encoded.size() && divisor >= chosen))
@@ -133,26 +131,26 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EncoderTest, EmptyInputMakesTheSmallestWellFormedFile)
 {
     Bytes encoded;
-    ASSERT_EQ(EncodeBytes(Bytes(), encoded), CodecStatus::Complete);
+    ASSERT_EQ(EncodeBytes(Bytes(), encoded), golomb::Status::Complete);
     EXPECT_EQ(encoded, (Bytes{0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(EncoderTest, TableIsMostFrequentFirstTiesBySmallerByte)
 {
     ByteCounts counts = {};
-    counts[wxUint8('z')] = 5;
-    counts[wxUint8('a')] = 2;
-    counts[wxUint8('m')] = 5;
-    counts[wxUint8('b')] = 2;
+    counts[uint8_t('z')] = 5;
+    counts[uint8_t('a')] = 2;
+    counts[uint8_t('m')] = 5;
+    counts[uint8_t('b')] = 2;
     const EncodingPlan plan(counts);
-    EXPECT_EQ(plan.GetTable(), (std::vector<wxUint8>{'m', 'z', 'a', 'b'}));
+    EXPECT_EQ(plan.GetTable(), (std::vector<uint8_t>{'m', 'z', 'a', 'b'}));
     EXPECT_EQ(plan.GetSymbolCount(), 14u);
 }
 
 TEST(EncoderTest, HalvingCountsUseUnaryCodes)
 {
     Bytes encoded;
-    ASSERT_EQ(EncodeBytes(HalvingCounts(), encoded), CodecStatus::Complete);
+    ASSERT_EQ(EncodeBytes(HalvingCounts(), encoded), golomb::Status::Complete);
     EXPECT_EQ(encoded[0], 1) << "the long code words this case exists for are not exercised";
 }
 
@@ -163,20 +161,21 @@ TEST(EncoderTest, ReadAndWriteFailuresAreReported)
     const Bytes input = RandomBytes(3 << 20, true, 3);
     for (size_t failAt : {size_t(400000), size_t(2500000), size_t(2 << 20)})
     {
-        FailingInputStream failing(input, failAt);
-        wxMemoryOutputStream sink;
-        GolombEncoder reader(&failing);
-        EXPECT_EQ(reader.Encode(&sink), CodecStatus::ReadError) << "fail at " << failAt;
+        FailingSource failing(input, failAt);
+        Bytes encoded;
+        golomb::VectorSink sink(encoded);
+        StreamEncoder reader(&failing);
+        EXPECT_EQ(reader.Encode(&sink), golomb::Status::ReadError) << "fail at " << failAt;
     }
 
     // Writes fail in the first block, or in a later one, which either
     // thread may have coded.
     for (size_t capacity : {size_t(1000), size_t(700000)})
     {
-        wxMemoryInputStream source(input.data(), input.size());
-        FailingOutputStream full(capacity);
-        GolombEncoder writer(&source);
-        EXPECT_EQ(writer.Encode(&full), CodecStatus::WriteError) << "capacity " << capacity;
+        golomb::MemorySource source(input.data(), input.size());
+        FailingSink full(capacity);
+        StreamEncoder writer(&source);
+        EXPECT_EQ(writer.Encode(&full), golomb::Status::WriteError) << "capacity " << capacity;
     }
 }
 
@@ -187,54 +186,42 @@ TEST(EncoderTest, BlocksWhoseCodeWordsOutgrowTheBufferRoundTrip)
     const size_t mib = size_t(1) << 20;
     Bytes rare;
     for (size_t i = 0; i < mib; ++i)
-        rare.push_back(wxUint8(1 + i % 20));
+        rare.push_back(uint8_t(1 + i % 20));
     Bytes input(4 * mib, 0);
     input.insert(input.end(), rare.begin(), rare.end());
     input.insert(input.end(), 3 * mib, 0);
     input.insert(input.end(), rare.begin(), rare.end());
     input.insert(input.end(), 4 * mib, 0);
     Bytes encoded;
-    ASSERT_EQ(EncodeBytes(input, encoded), CodecStatus::Complete);
+    ASSERT_EQ(EncodeBytes(input, encoded), golomb::Status::Complete);
     EXPECT_EQ(encoded[0], 1) << "the long code words this case exists for are not exercised";
     Bytes decoded;
-    EXPECT_EQ(DecodeBytes(encoded, decoded), CodecStatus::Complete);
+    EXPECT_EQ(DecodeBytes(encoded, decoded), golomb::Status::Complete);
     EXPECT_TRUE(decoded == input) << "round trip differs";
 }
 
-// Serves `first` until it is sought back to its start, then `second`: a file
-// that changed between the two passes.
-class ChangingInputStream : public wxInputStream
+// Serves `first` until it is rewound, then `second`: a file that changed
+// between the two passes.
+class ChangingSource : public golomb::Source
 {
 public:
-    ChangingInputStream(const Bytes& first, const Bytes& second)
-        : m_data(first), m_next(second), m_position(0)
+    ChangingSource(const Bytes& first, const Bytes& second)
+        : m_data(first), m_next(second), m_source(m_data.data(), m_data.size())
     {
     }
-
-protected:
-    size_t OnSysRead(void* buffer, size_t size) override
+    size_t Read(uint8_t* into, size_t size) override { return m_source.Read(into, size); }
+    bool Failed() const override { return false; }
+    bool Rewind() override
     {
-        const size_t count = std::min(size, m_data.size() - m_position);
-        if (count == 0)
-            m_lasterror = wxSTREAM_EOF;
-        std::copy_n(m_data.begin() + m_position, count, static_cast<wxUint8*>(buffer));
-        m_position += count;
-        return count;
-    }
-
-    wxFileOffset OnSysSeek(wxFileOffset position, wxSeekMode mode) override
-    {
-        if (position != 0 || mode != wxFromStart)
-            return wxInvalidOffset;
         m_data = m_next;
-        m_position = 0;
-        return 0;
+        m_source = golomb::MemorySource(m_data.data(), m_data.size());
+        return true;
     }
 
 private:
     Bytes m_data;
     Bytes m_next;
-    size_t m_position;
+    golomb::MemorySource m_source;
 };
 
 TEST(EncoderTest, InputChangedBetweenPassesIsRefused)
@@ -255,10 +242,11 @@ TEST(EncoderTest, InputChangedBetweenPassesIsRefused)
     changed.push_back(Bytes(input.begin(), input.end() - 1));
     for (const Bytes& second : changed)
     {
-        ChangingInputStream source(input, second);
-        wxMemoryOutputStream sink;
-        GolombEncoder encoder(&source);
-        EXPECT_EQ(encoder.Encode(&sink), CodecStatus::InputChanged)
+        ChangingSource source(input, second);
+        Bytes encoded;
+        golomb::VectorSink sink(encoded);
+        StreamEncoder encoder(&source);
+        EXPECT_EQ(encoder.Encode(&sink), golomb::Status::InputChanged)
             << "changed to " << second.size();
     }
 }
@@ -269,14 +257,13 @@ TEST(EncoderTest, BytesAppendedAfterCountingAreLeftOut)
     const Bytes input = RandomBytes(3 << 20, true, 6);
     Bytes grown = input;
     grown.insert(grown.end(), 5000, 37);
-    ChangingInputStream source(input, grown);
-    wxMemoryOutputStream sink;
-    GolombEncoder encoder(&source);
-    ASSERT_EQ(encoder.Encode(&sink), CodecStatus::Complete);
-    Bytes encoded(sink.GetLength());
-    sink.CopyTo(encoded.data(), encoded.size());
+    ChangingSource source(input, grown);
+    Bytes encoded;
+    golomb::VectorSink sink(encoded);
+    StreamEncoder encoder(&source);
+    ASSERT_EQ(encoder.Encode(&sink), golomb::Status::Complete);
     Bytes decoded;
-    EXPECT_EQ(DecodeBytes(encoded, decoded), CodecStatus::Complete);
+    EXPECT_EQ(DecodeBytes(encoded, decoded), golomb::Status::Complete);
     EXPECT_TRUE(decoded == input);
 }
 
@@ -288,14 +275,13 @@ TEST(EncoderTest, InputReorderedBetweenPassesIsCodedAsRead)
     // what the second pass read.
     const Bytes input = RandomBytes(3 << 20, true, 5);
     const Bytes reversed(input.rbegin(), input.rend());
-    ChangingInputStream source(input, reversed);
-    wxMemoryOutputStream sink;
-    GolombEncoder encoder(&source);
-    ASSERT_EQ(encoder.Encode(&sink), CodecStatus::Complete);
-    Bytes encoded(sink.GetLength());
-    sink.CopyTo(encoded.data(), encoded.size());
+    ChangingSource source(input, reversed);
+    Bytes encoded;
+    golomb::VectorSink sink(encoded);
+    StreamEncoder encoder(&source);
+    ASSERT_EQ(encoder.Encode(&sink), golomb::Status::Complete);
     Bytes decoded;
-    EXPECT_EQ(DecodeBytes(encoded, decoded), CodecStatus::Complete);
+    EXPECT_EQ(DecodeBytes(encoded, decoded), golomb::Status::Complete);
     EXPECT_TRUE(decoded == reversed) << "the file does not hold the input as read";
 }
 
@@ -306,7 +292,7 @@ TEST(EncoderTest, BlockPhasesAreWhereEachBlocksCodeWordsStart)
     // coded one after another.
     const Bytes input = RandomBytes(60000, true, 9);
     ByteCounts counts = {};
-    for (wxUint8 byte : input)
+    for (uint8_t byte : input)
         ++counts[byte];
     const EncodingPlan plan(counts);
     const CodeTable codes(plan);
@@ -323,7 +309,7 @@ TEST(EncoderTest, BlockPhasesAreWhereEachBlocksCodeWordsStart)
 
     Bytes code(input.size() * 8);
     BitPacker packer(code.data());
-    const wxUint8* p = input.data();
+    const uint8_t* p = input.data();
     ByteTally tally;
     for (size_t block = 0; block < ends.size(); ++block)
     {

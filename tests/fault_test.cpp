@@ -20,22 +20,22 @@ public:
 
 TEST(FaultTest, FailedCloseIsAWriteError)
 {
-    for (CodecStatus status : {CodecStatus::Complete, CodecStatus::Truncated})
+    for (golomb::Status status : {golomb::Status::Complete, golomb::Status::Truncated})
     {
         UnclosableStream output;
-        EXPECT_EQ(CloseOutput(output, status), CodecStatus::WriteError);
+        EXPECT_EQ(CloseOutput(output, status), golomb::Status::WriteError);
     }
     wxMemoryOutputStream closable;
-    EXPECT_EQ(CloseOutput(closable, CodecStatus::Truncated), CodecStatus::Truncated);
+    EXPECT_EQ(CloseOutput(closable, golomb::Status::Truncated), golomb::Status::Truncated);
 }
 
 TEST(FaultTest, HugeCountWithShortStreamEndsAtTheStream)
 {
     Bytes file = Header(2, 3, 0xFFFFFFFFu);
-    for (wxUint8 byte : {0xA1, 0xB2, 0xC3, 0xD4, 0x5F})
+    for (uint8_t byte : {0xA1, 0xB2, 0xC3, 0xD4, 0x5F})
         file.push_back(byte);
     Bytes output;
-    EXPECT_EQ(DecodeBytes(file, output), CodecStatus::Truncated);
+    EXPECT_EQ(DecodeBytes(file, output), golomb::Status::Truncated);
     EXPECT_EQ(output, (Bytes{0xB2, 0xB2}));
 }
 
@@ -45,11 +45,11 @@ TEST(FaultTest, QuotientOfMillionsWrapsToTheRightEntry)
     // index 77 after wrapping.
     Bytes file = Header(128, 255, 1);
     for (int i = 0; i < 256; ++i)
-        file.push_back(wxUint8(255 - i));
+        file.push_back(uint8_t(255 - i));
     file.insert(file.end(), (1u << 25) / 8, 0xFF);
     file.push_back(77); // the end-bit 0, then the seven remainder bits 1001101
     Bytes output;
-    EXPECT_EQ(DecodeBytes(file, output), CodecStatus::Complete);
+    EXPECT_EQ(DecodeBytes(file, output), golomb::Status::Complete);
     EXPECT_EQ(output, Bytes{255 - 77});
 }
 
@@ -73,7 +73,7 @@ TEST(FaultTest, MissingIndexesDoNotGrowMemory)
     // A plain file of about the same size, made by the encoder.
     Bytes plain(file.size() + file.size() / 8);
     for (size_t i = 0; i < plain.size(); ++i)
-        plain[i] = wxUint8(i * 2654435761u >> 24);
+        plain[i] = uint8_t(i * 2654435761u >> 24);
     WriteFileBytes(dir.Path("plain"), plain);
     ASSERT_EQ(RunProcess({kEncoder, dir.Path("plain"), dir.Path("plain.gol")}).exitCode, 0);
 

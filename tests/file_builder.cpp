@@ -1,13 +1,12 @@
 #include "tests/file_builder.h"
 
-Bytes Header(wxUint8 divisor, wxUint8 tableSizeMinusOne, wxUint32 count)
+#include "golomb/format.h"
+
+Bytes Header(uint8_t divisor, uint8_t tableSizeMinusOne, uint32_t count)
 {
-    return Bytes{divisor,
-                 tableSizeMinusOne,
-                 wxUint8(count),
-                 wxUint8(count >> 8),
-                 wxUint8(count >> 16),
-                 wxUint8(count >> 24)};
+    const golomb::Header header = {divisor, Bytes(size_t(tableSizeMinusOne) + 1), count};
+    const Bytes bytes = golomb::WriteHeader(header);
+    return Bytes(bytes.begin(), bytes.begin() + golomb::kHeaderSize);
 }
 
 void BitWriter::Put(int bit, size_t count)
@@ -16,11 +15,11 @@ void BitWriter::Put(int bit, size_t count)
     {
         if (m_bits % 8 == 0)
             m_bytes.push_back(0);
-        m_bytes.back() |= wxUint8(bit << (7 - m_bits % 8));
+        m_bytes.back() |= uint8_t(bit << (7 - m_bits % 8));
     }
 }
 
-void BitWriter::PutBits(wxUint32 value, int width)
+void BitWriter::PutBits(uint32_t value, int width)
 {
     for (int n = width - 1; n >= 0; --n)
         Put(int(value >> n) & 1);

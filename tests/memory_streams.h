@@ -1,36 +1,33 @@
 #pragma once
 
-#include "decoder/golomb_decoder.h"
-#include "decoder/golomb_format.h"
+#include "decoder/stream_decoder.h"
+#include "golomb/stream.h"
+#include "lib/memory_io.h"
 #include "tests/reference_decoder.h"
 
-#include <wx/stream.h>
-
-// An input stream over a byte vector whose reads fail, as a disk error would,
-// once `failAt` bytes have been delivered.
-class FailingInputStream : public wxInputStream
+// A source over a byte vector whose reads fail, as a disk error would, once
+// `failAt` bytes have been delivered.
+class FailingSource : public golomb::Source
 {
 public:
-    FailingInputStream(const Bytes& data, size_t failAt);
-
-protected:
-    size_t OnSysRead(void* buffer, size_t size) override;
+    FailingSource(const Bytes& data, size_t failAt);
+    size_t Read(uint8_t* into, size_t size) override;
+    bool Failed() const override { return m_failed; }
+    bool Rewind() override;
 
 private:
     Bytes m_data;
     size_t m_position;
     size_t m_failAt;
+    bool m_failed;
 };
 
-// An output stream that takes `capacity` bytes and fails every write after.
-class FailingOutputStream : public wxOutputStream
+// A sink that takes `capacity` bytes and fails every write after.
+class FailingSink : public golomb::Sink
 {
 public:
-    explicit FailingOutputStream(size_t capacity);
-    const Bytes& Written() const { return m_written; }
-
-protected:
-    size_t OnSysWrite(const void* buffer, size_t size) override;
+    explicit FailingSink(size_t capacity) : m_capacity(capacity) {}
+    bool Write(const uint8_t* data, size_t size) override;
 
 private:
     Bytes m_written;
@@ -40,12 +37,12 @@ private:
 // Decodes `file` from memory into `output`, with the fast loop's lookup
 // window chosen as `window` says, reading blocks of at most `blockLimit`
 // bytes where it is not 0.
-CodecStatus DecodeBytes(const Bytes& file, Bytes& output,
-                        GolombDecoder::Window window = GolombDecoder::Window::Sampled,
-                        size_t blockLimit = 0);
-CodecStatus DecodeStream(wxInputStream& input, Bytes& output,
-                         GolombDecoder::Window window = GolombDecoder::Window::Sampled,
-                         size_t blockLimit = 0);
+golomb::Status DecodeBytes(const Bytes& file, Bytes& output,
+                           StreamDecoder::Window window = StreamDecoder::Window::Sampled,
+                           size_t blockLimit = 0);
+golomb::Status DecodeFrom(golomb::Source& input, Bytes& output,
+                          StreamDecoder::Window window = StreamDecoder::Window::Sampled,
+                          size_t blockLimit = 0);
 
 // Encodes `input` from memory into `output`.
-CodecStatus EncodeBytes(const Bytes& input, Bytes& output);
+golomb::Status EncodeBytes(const Bytes& input, Bytes& output);

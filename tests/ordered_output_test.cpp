@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <wx/mstream.h>
-
 #include <random>
 
 namespace
@@ -15,7 +13,8 @@ TEST(OrderedOutputTest, JoinsChunksOfAnyBitLengthInOrder)
     // pending bits, so that the join meets every phase and every length of
     // a chunk's first and last bytes, and now and then a long one.
     std::mt19937 random(17);
-    wxMemoryOutputStream sink;
+    Bytes written;
+    golomb::VectorSink sink(written);
     OrderedOutput output(&sink);
     std::vector<bool> expected;
     for (int chunk = 0; chunk < 400; ++chunk)
@@ -28,7 +27,7 @@ TEST(OrderedOutputTest, JoinsChunksOfAnyBitLengthInOrder)
             const bool bit = random() & 1;
             expected.push_back(bit);
             if (bit)
-                data[i / 8] |= wxUint8(0x80 >> (i % 8));
+                data[i / 8] |= uint8_t(0x80 >> (i % 8));
         }
         ASSERT_TRUE(output.Append(data.data(), phase + bits));
     }
@@ -37,9 +36,7 @@ TEST(OrderedOutputTest, JoinsChunksOfAnyBitLengthInOrder)
     Bytes packed((expected.size() + 7) / 8);
     for (size_t i = 0; i < expected.size(); ++i)
         if (expected[i])
-            packed[i / 8] |= wxUint8(0x80 >> (i % 8));
-    Bytes written(sink.GetLength());
-    sink.CopyTo(written.data(), written.size());
+            packed[i / 8] |= uint8_t(0x80 >> (i % 8));
     EXPECT_EQ(output.Written(), packed.size());
     EXPECT_TRUE(written == packed);
 }

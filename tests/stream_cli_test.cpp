@@ -64,7 +64,7 @@ protected:
         for (int i = 0; text.size() < (3u << 20); ++i)
         {
             text.insert(text.end(), line.begin(), line.end());
-            text.push_back(wxUint8('0' + i % 10));
+            text.push_back(uint8_t('0' + i % 10));
         }
         WriteFileBytes(m_dir.Path("text"), text);
         ASSERT_EQ(RunProcess({kEncoder, m_dir.Path("text"), m_dir.Path("text.gol")}).exitCode, 0);
@@ -356,7 +356,7 @@ TEST_F(StreamCliTest, OutputOfAChangedInputIsRemoved)
                                wxOutputStream* const stream = output.Open();
                                if (stream)
                                    stream->PutC('x');
-                               return CodecStatus::InputChanged;
+                               return golomb::Status::InputChanged;
                            }};
     std::string input = m_dir.Path("text");
     std::string output = m_dir.Path("out");

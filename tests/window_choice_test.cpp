@@ -1,5 +1,5 @@
-#include "decoder/golomb_format.h"
 #include "decoder/window_choice.h"
+#include "golomb/format.h"
 #include "tests/memory_streams.h"
 
 #include <gtest/gtest.h>
@@ -14,11 +14,11 @@ namespace
 bool WidePaysFor(const Bytes& input)
 {
     Bytes file;
-    EXPECT_EQ(EncodeBytes(input, file), CodecStatus::Complete);
-    const wxUint32 divisor = file[0];
-    const int width = RemainderBits(divisor);
+    EXPECT_EQ(EncodeBytes(input, file), golomb::Status::Complete);
+    const uint32_t divisor = file[0];
+    const int width = golomb::RemainderBits(divisor);
     const size_t streamStart = 6 + size_t(file[1]) + 1;
-    const wxUint8 bytes[256] = {};
+    const uint8_t bytes[256] = {};
     NarrowTable narrow;
     WideTable wide;
     narrow.Build(divisor, width, bytes);
@@ -34,7 +34,7 @@ Bytes Drawn(size_t count, double ratio, unsigned seed)
     std::geometric_distribution<int> rank(1 - ratio);
     Bytes bytes;
     for (size_t i = 0; i < count; ++i)
-        bytes.push_back(wxUint8(ratio == 0 ? random() : std::min(rank(random), 255)));
+        bytes.push_back(uint8_t(ratio == 0 ? random() : std::min(rank(random), 255)));
     return bytes;
 }
 
@@ -59,7 +59,7 @@ TEST(WindowChoiceTest, StreamsTooShortOrOfOverlongWordsKeepTheNarrowWindow)
     EXPECT_FALSE(WidePaysFor(Drawn(2000, 0.5, 3)));
     Bytes rare;
     for (int byte = 255; byte >= 0; --byte)
-        rare.push_back(wxUint8(byte));
+        rare.push_back(uint8_t(byte));
     rare.insert(rare.end(), 300000, 'a');
     EXPECT_FALSE(WidePaysFor(rare));
 }

@@ -1,12 +1,10 @@
-#include "encoder/golomb_encoder.h"
+#include "encoder/stream_encoder.h"
 
 #include <cassert>
 #include <cstring>
 
 namespace
 {
-// The most symbols the header can count.
-const wxUint64 kMaxSymbols = 0xFFFFFFFFu;
 // Input is read and coded in blocks of this size. The code buffer holds a
 // block's code words at up to 10 bits a byte, which covers random bytes, so
 // almost every block is coded before it waits for its turn.
@@ -18,35 +16,40 @@ const int kCodeSets = 3;
 
 } // namespace
 
-GolombEncoder::CodeSet::CodeSet()
+StreamEncoder::CodeSet::CodeSet()
     : block(kBlockSize), code(kCodeBufferSize), turn(0), next(nullptr), end(nullptr), phase(0),
       bits(0)
 {
 }
 
-GolombEncoder::GolombEncoder(wxInputStream* input)
-    : m_input(input), m_counts(), m_progress(), m_work(0), m_done(0), m_pool(kCodeSets)
+StreamEncoder::StreamEncoder(golomb::Source* input)
+    : m_input(input), m_helperAllowed(true), m_counts(), m_progress(), m_work(0), m_done(0),
+      m_pool(kCodeSets)
 {
 }
 
-CodecStatus GolombEncoder::Encode(wxOutputStream* output)
+golomb::Status StreamEncoder::Encode(golomb::Sink* output)
 {
-    const CodecStatus counted = Count();
-    return counted == CodecStatus::Complete ? Write(output) : counted;
+    const golomb::Status counted = Count();
+    return counted == golomb::Status::Complete ? Write(output) : counted;
 }
 
 // Whether a helper takes part: a file of one block never starts it.
-bool GolombEncoder::Helping() const
+bool StreamEncoder::Helping() const
 {
-    return HelperThread::Worthwhile() && (m_work == 0 || m_work > 2 * kBlockSize);
+    return m_helperAllowed && HelperThread::Worthwhile() &&
+           (m_work == 0 || m_work > 2 * kBlockSize);
 }
 
-CodecStatus GolombEncoder::Count()
+golomb::Status StreamEncoder::Count()
 {
-    const wxFileOffset length = m_input->GetLength();
-    m_work = length == wxInvalidOffset ? 0 : 2 * wxUint64(length);
+    const int64_t length = m_input->Length();
+    // A source that states its length is refused without reading it.
+    if (length > int64_t(golomb::kMaxSymbols))
+        return golomb::Status::TooLarge;
+    m_work = length < 0 ? 0 : 2 * uint64_t(length);
     // One byte past the most the header can count tells a too large input.
-    SharedBlocks blocks(m_input, kMaxSymbols + 1);
+    SharedBlocks blocks(m_input, golomb::kMaxSymbols + 1);
     ByteCounts helped = {};
     const bool helping = Helping();
     if (helping)
@@ -61,33 +64,33 @@ CodecStatus GolombEncoder::Count()
     }
     m_done = blocks.Total();
     if (blocks.Failed())
-        return CodecStatus::ReadError;
-    if (m_done > kMaxSymbols)
-        return CodecStatus::TooLarge;
+        return golomb::Status::ReadError;
+    if (m_done > golomb::kMaxSymbols)
+        return golomb::Status::TooLarge;
     m_plan.reset(new EncodingPlan(m_counts));
-    return CodecStatus::Complete;
+    return golomb::Status::Complete;
 }
 
-CodecStatus GolombEncoder::Write(wxOutputStream* output)
+golomb::Status StreamEncoder::Write(golomb::Sink* output)
 {
     assert(m_plan && "Write needs a complete Count");
     m_output.reset(new OrderedOutput(output));
-    if (m_input->SeekI(0) == wxInvalidOffset)
-        return CodecStatus::ReadError;
+    if (!m_input->Rewind())
+        return golomb::Status::ReadError;
     if (!WriteHeader(*m_plan))
-        return CodecStatus::WriteError;
+        return golomb::Status::WriteError;
     return EncodeSymbols(*m_plan);
 }
 
 // Counts the blocks `blocks` hands out until none are left, reporting
 // progress after each.
-void GolombEncoder::CountBlocks(SharedBlocks& blocks, ByteCounts& counts,
+void StreamEncoder::CountBlocks(SharedBlocks& blocks, ByteCounts& counts,
                                 const ProgressReport& progress)
 {
     // Nothing stops the pool before coding starts: a set is free for each
     // thread.
     CodeSet* const set = m_pool.Take();
-    wxUint64 number;
+    uint64_t number;
     while (const size_t got = blocks.Next(set->block.data(), kBlockSize, number))
     {
         ByteTally tally;
@@ -102,20 +105,15 @@ void GolombEncoder::CountBlocks(SharedBlocks& blocks, ByteCounts& counts,
     m_pool.Release(set);
 }
 
-bool GolombEncoder::WriteHeader(const EncodingPlan& plan)
+bool StreamEncoder::WriteHeader(const EncodingPlan& plan)
 {
-    const wxUint32 count = wxUint32(plan.GetSymbolCount());
-    const std::vector<wxUint8>& table = plan.GetTable();
-    std::vector<wxUint8> header;
-    header.push_back(wxUint8(plan.GetDivisor()));
-    header.push_back(wxUint8(table.size() - 1));
-    for (int shift = 0; shift < 32; shift += 8)
-        header.push_back(wxUint8(count >> shift));
-    header.insert(header.end(), table.begin(), table.end());
-    return m_output->Append(header.data(), 8 * wxUint64(header.size()));
+    const golomb::Header header = {uint8_t(plan.GetDivisor()), plan.GetTable(),
+                                   uint32_t(plan.GetSymbolCount())};
+    std::vector<uint8_t> bytes = golomb::WriteHeader(header);
+    return m_output->Append(bytes.data(), 8 * uint64_t(bytes.size()));
 }
 
-CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
+golomb::Status StreamEncoder::EncodeSymbols(const EncodingPlan& plan)
 {
     const CodeTable codes(plan);
     m_phases.Resolve(codes);
@@ -131,23 +129,23 @@ CodecStatus GolombEncoder::EncodeSymbols(const EncodingPlan& plan)
     EncodeBlocks(codes, blocks, m_progress);
     if (helping)
         m_helper.Wait();
-    const CodecStatus status = m_pool.Status();
-    if (status != CodecStatus::Complete)
+    const golomb::Status status = m_pool.Status();
+    if (status != golomb::Status::Complete)
         return status;
     if (blocks.Failed())
-        return CodecStatus::ReadError;
+        return golomb::Status::ReadError;
     for (int byte = 0; byte < 256; ++byte)
     {
         if (m_coded[byte] != m_counts[byte])
-            return CodecStatus::InputChanged;
+            return golomb::Status::InputChanged;
     }
-    return m_output->Finish() ? CodecStatus::Complete : CodecStatus::WriteError;
+    return m_output->Finish() ? golomb::Status::Complete : golomb::Status::WriteError;
 }
 
 // Reads and codes blocks, and joins every block whose turn comes, until none
 // are left or the work stops. Each block is coded into its own code buffer
 // at the phase the first pass gave it; only joining keeps block order.
-void GolombEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
+void StreamEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
                                  const ProgressReport& progress)
 {
     for (;;)
@@ -155,7 +153,7 @@ void GolombEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
         CodeSet* const set = m_pool.Take();
         if (!set)
             return;
-        wxUint64 number;
+        uint64_t number;
         const size_t got = blocks.Next(set->block.data(), kBlockSize, number);
         if (got == 0)
         {
@@ -181,24 +179,24 @@ void GolombEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
 // Codes from `next` on into the code buffer after `phase` placeholder bits,
 // as much as it holds; false, having stopped the work, on a byte that was not
 // counted: the input changed.
-bool GolombEncoder::CodeSome(const CodeTable& codes, CodeSet& set, int phase)
+bool StreamEncoder::CodeSome(const CodeTable& codes, CodeSet& set, int phase)
 {
     set.phase = phase;
     BitPacker packer(set.code.data(), phase);
     // Encode codes only as much as the room holds even if every code word
     // were the longest, so it runs again on what is left.
-    const wxUint8* before;
+    const uint8_t* before;
     do
     {
         before = set.next;
         const size_t room = set.code.size() - size_t(packer.Position() - set.code.data());
         if (!codes.Encode(set.next, set.end, packer, room, set.tally))
         {
-            m_pool.Stop(CodecStatus::InputChanged);
+            m_pool.Stop(golomb::Status::InputChanged);
             return false;
         }
     } while (set.next != set.end && set.next != before);
-    set.bits = 8 * wxUint64(packer.Position() - set.code.data()) + packer.PendingBits();
+    set.bits = 8 * uint64_t(packer.Position() - set.code.data()) + packer.PendingBits();
     packer.Finish();
     return true;
 }
@@ -206,7 +204,7 @@ bool GolombEncoder::CodeSome(const CodeTable& codes, CodeSet& set, int phase)
 // In turn: joins the block's code words onto the output, coding on a
 // bufferful at a time where they outgrew the buffer; false once the work
 // has stopped.
-bool GolombEncoder::JoinBlock(const CodeTable& codes, CodeSet& set)
+bool StreamEncoder::JoinBlock(const CodeTable& codes, CodeSet& set)
 {
     // The first pass's phase is wrong only where the second pass read other
     // blocks than the first: the input changed, or came in other pieces. The
@@ -222,7 +220,7 @@ bool GolombEncoder::JoinBlock(const CodeTable& codes, CodeSet& set)
     {
         if (!m_output->Append(set.code.data(), set.bits))
         {
-            m_pool.Stop(CodecStatus::WriteError);
+            m_pool.Stop(golomb::Status::WriteError);
             return false;
         }
         if (set.next == set.end)

@@ -2,24 +2,19 @@
 
 #include "decoder/block_set.h"
 #include "decoder/code_word_table.h"
-#include "decoder/golomb_format.h"
+#include "golomb/format.h"
 #include "io/block_pool.h"
 #include "io/byte_buffer.h"
 #include "io/helper_thread.h"
 #include "io/progress.h"
 #include "io/shared_blocks.h"
 
-#include <wx/hashmap.h>
-#include <wx/stream.h>
-
-// The symbol table as the file states it: symbol index to output byte.
-WX_DECLARE_HASH_MAP(wxUint32, wxUint8, wxIntegerHash, wxIntegerEqual, SymbolTable);
-
 struct ExactReader;
 
 // Restores one compressed stream: reads the header, the symbol table and the
 // code stream from the input and writes one byte per code word to the output.
-// It never opens, names or closes a file; the caller owns both streams.
+// It never opens, names or closes a file; the caller owns the source and
+// the sink.
 //
 // Where a second core is free, two threads decode: each reads whole blocks
 // of the input into a free buffer set and decodes a block as a guess from
@@ -29,14 +24,14 @@ struct ExactReader;
 // from, and the guess's output from there is written. Only that join, and
 // the rare block whose guess never falls into step, is done one thread at a
 // time.
-class GolombDecoder
+class StreamDecoder
 {
 public:
-    GolombDecoder(wxInputStream* input, wxOutputStream* output);
+    StreamDecoder(golomb::Source* input, golomb::Sink* output);
 
     // Decodes the whole stream. The output then holds exactly the symbols whose
-    // code words were complete in the input, and is flushed to the stream.
-    CodecStatus Decode();
+    // code words were complete in the input.
+    golomb::Status Decode();
 
     // Which lookup table the fast loop uses: chosen from a sample of the
     // stream when it is long (the default), or always one width, so that
@@ -59,7 +54,12 @@ public:
     // Reports symbols written against the symbol count, once per block.
     void SetProgress(const ProgressReport& progress) { m_progress = progress; }
 
-    const SymbolTable& GetSymbols() const { return m_symbols; }
+    // Whether a second thread may help: false keeps the run on the calling
+    // thread alone.
+    void SetHelper(bool allowed) { m_helperAllowed = allowed; }
+
+    // The header read, once Decode has read it.
+    const golomb::Header& GetHeader() const { return m_header; }
 
 private:
     // What one thread keeps for the work it does on any block.
@@ -80,55 +80,54 @@ private:
     // and fewer than 8 remainder bits can be left over.
     struct Carry
     {
-        wxUint8 bytes[1];
+        uint8_t bytes[1];
         int size;
         int bit; // where the reader stands in the first byte
-        wxUint32 pendingOnes;
+        uint32_t pendingOnes;
     };
 
     bool ReadHeader();
-    bool ReadDivisor();
-    bool ReadTableSize();
-    bool ReadSymbolCount();
-    bool ReadSymbolTable();
-    bool ReadHeaderByte(wxUint8& byte);
+    bool ReadHeaderByte(uint8_t& byte);
 
-    CodecStatus DecodeSymbols();
+    golomb::Status DecodeSymbols();
     bool ChooseWideWindow();
-    template <class Table> CodecStatus DecodeAll(const Table& table);
+    template <class Table> golomb::Status DecodeAll(const Table& table);
     template <class Table> void DecodeBlocks(const Table& table, Worker& self, BlockSet* set);
     template <class Table> RunInput<Table> RunOver(const Table& table, Worker& self, BlockSet& set);
     template <class Table> void GuessBlock(const Table& table, Worker& self, BlockSet& set);
     template <class Table> bool JoinBlock(const Table& table, Worker& self, BlockSet& set);
     template <class Table>
     bool DecodeRest(const RunInput<Table>& run, Worker& self, BlockSet& set, ExactReader& reader);
-    bool Emit(const wxUint8* data, size_t size);
+    bool Emit(const uint8_t* data, size_t size);
     bool KeepCarry(const ExactReader& reader);
 
-    wxUint8 Lookup(wxUint32 index) const { return index < MAX_TABLE_SIZE ? m_bytes[index] : 0; }
+    uint8_t Lookup(uint32_t index) const
+    {
+        return index < golomb::kMaxTableSize ? m_bytes[index] : 0;
+    }
 
-    wxOutputStream* m_output;
+    golomb::Sink* m_output;
     SharedBlocks m_blocks;
-    wxUint32 m_divisor;
-    wxInt32 m_remainderBits;
-    SymbolTable m_symbols;
-    wxInt32 m_tableSize;
-    wxUint32 m_symbolCount;
+    golomb::Header m_header;
+    uint32_t m_divisor;
+    int32_t m_remainderBits;
+    uint32_t m_symbolCount;
 
     // The header is read from the first blocks into m_headerSet; the code
     // stream starts at m_headerAt, in block m_firstBlock.
     BlockSet* m_headerSet;
-    wxUint8* m_headerAt;
-    wxUint8* m_headerEnd;
-    wxUint64 m_firstBlock;
+    uint8_t* m_headerAt;
+    uint8_t* m_headerEnd;
+    uint64_t m_firstBlock;
     size_t m_blockLimit;
 
     // The table as a flat array, zero past its end, for lookups that neither
     // hash nor grow anything.
-    wxUint8 m_bytes[MAX_TABLE_SIZE];
+    uint8_t m_bytes[golomb::kMaxTableSize];
     NarrowTable m_narrowTable;
     WideTable m_wideTable;
     Window m_window;
+    bool m_helperAllowed;
 
     BlockPool<BlockSet> m_pool;
     Worker m_own;
@@ -137,7 +136,7 @@ private:
     ProgressReport m_progress;
 
     // Touched only in turn.
-    wxUint32 m_remaining;
+    uint32_t m_remaining;
     Carry m_carry;
-    wxUint64 m_written;
+    uint64_t m_written;
 };

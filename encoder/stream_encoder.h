@@ -1,44 +1,47 @@
 #pragma once
 
-#include "decoder/golomb_format.h"
 #include "encoder/block_phases.h"
 #include "encoder/code_table.h"
 #include "encoder/encoding_plan.h"
 #include "encoder/ordered_output.h"
+#include "golomb/format.h"
+#include "golomb/stream.h"
 #include "io/block_pool.h"
 #include "io/byte_buffer.h"
 #include "io/helper_thread.h"
 #include "io/progress.h"
 #include "io/shared_blocks.h"
 
-#include <wx/stream.h>
-
 #include <memory>
 
 // Writes the smallest compressed stream the format allows for one input. It
 // reads the input twice, counting bytes and then coding them, so memory stays
-// constant whatever the input size; the input stream must be able to seek
-// back to its start. It never opens, names or closes a file.
+// constant whatever the input size; the source must be able to rewind.
+// It never opens, names or closes a file.
 //
 // The file holds exactly the bytes the first pass counted: a second pass that
 // finds fewer of them, or other byte counts, is InputChanged, and bytes added
 // to the input after the first pass are not read.
-class GolombEncoder
+class StreamEncoder
 {
 public:
-    explicit GolombEncoder(wxInputStream* input);
+    explicit StreamEncoder(golomb::Source* input);
 
     // Both passes: Count, then Write.
-    CodecStatus Encode(wxOutputStream* output);
+    golomb::Status Encode(golomb::Sink* output);
     // The first pass: counts the input and plans the file. Nothing is
     // written, so a caller may open the output only after it.
-    CodecStatus Count();
+    golomb::Status Count();
     // The second pass: writes the file that Count planned.
-    CodecStatus Write(wxOutputStream* output);
+    golomb::Status Write(golomb::Sink* output);
 
     // Reports input bytes read over both passes against twice the input
     // length, once per block.
     void SetProgress(const ProgressReport& progress) { m_progress = progress; }
+
+    // Whether a second thread may help: false keeps the run on the calling
+    // thread alone.
+    void SetHelper(bool allowed) { m_helperAllowed = allowed; }
 
 private:
     // A block of input and its code words, kept until the block's turn.
@@ -47,30 +50,31 @@ private:
         CodeSet();
         ByteBuffer block;
         ByteBuffer code;
-        wxUint64 turn;
-        const wxUint8* next; // the first byte not yet coded
-        const wxUint8* end;
+        uint64_t turn;
+        const uint8_t* next; // the first byte not yet coded
+        const uint8_t* end;
         int phase;       // placeholder bits before the code words in `code`
-        wxUint64 bits;   // in `code`, placeholders included
+        uint64_t bits;   // in `code`, placeholders included
         ByteTally tally; // of the bytes coded so far
     };
 
     bool Helping() const;
     void CountBlocks(SharedBlocks& blocks, ByteCounts& counts, const ProgressReport& progress);
     bool WriteHeader(const EncodingPlan& plan);
-    CodecStatus EncodeSymbols(const EncodingPlan& plan);
+    golomb::Status EncodeSymbols(const EncodingPlan& plan);
     void EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks, const ProgressReport& progress);
     bool CodeSome(const CodeTable& codes, CodeSet& set, int phase);
     bool JoinBlock(const CodeTable& codes, CodeSet& set);
 
-    wxInputStream* m_input;
+    golomb::Source* m_input;
+    bool m_helperAllowed;
     std::unique_ptr<OrderedOutput> m_output;
     ByteCounts m_counts; // of the first pass
     ByteCounts m_coded;  // of the second pass; only touched in turn
     std::unique_ptr<EncodingPlan> m_plan;
     ProgressReport m_progress;
-    wxUint64 m_work; // twice the input length, when the stream knows it
-    wxUint64 m_done; // input bytes counted in the first pass
+    uint64_t m_work; // twice the input length, when the stream knows it
+    uint64_t m_done; // input bytes counted in the first pass
     // Where a second core is free, a helper reads and works on blocks of its
     // own, in both passes.
     HelperThread m_helper;

@@ -1,0 +1,94 @@
+#include "decoder/stream_decoder.h"
+
+#include <cstring>
+#include <limits>
+
+#include "decoder/bit_cursor.h"
+#include "decoder/window_choice.h"
+
+namespace
+{
+// Streams of fewer symbols keep the narrow table.
+const uint32_t kWideWindowSymbols = 4 << 20;
+// Block sets for two threads: one more than the threads, so that the faster
+// one can guess a block while its last one waits for its turn.
+const int kBlockSets = 3;
+} // namespace
+
+StreamDecoder::StreamDecoder(golomb::Source* input, golomb::Sink* output)
+    : m_output(output), m_blocks(input, std::numeric_limits<uint64_t>::max()), m_header(),
+      m_divisor(0), m_remainderBits(0), m_symbolCount(0), m_headerSet(nullptr), m_headerAt(nullptr),
+      m_headerEnd(nullptr), m_firstBlock(0), m_blockLimit(BlockSet::kBlockSize),
+      m_window(Window::Sampled), m_helperAllowed(true), m_pool(kBlockSets), m_progress(),
+      m_remaining(0), m_carry(), m_written(0)
+{
+    std::memset(m_bytes, 0, sizeof m_bytes);
+}
+
+golomb::Status StreamDecoder::Decode()
+{
+    if (!ReadHeader())
+        return m_blocks.Failed() ? golomb::Status::ReadError : golomb::Status::Truncated;
+    return DecodeSymbols();
+}
+
+// The header may run across blocks as short as a byte, so its bytes are
+// gathered first: as many as the bytes so far show it needs, at most thrice.
+bool StreamDecoder::ReadHeader()
+{
+    uint8_t bytes[golomb::kMaxHeaderBytes];
+    size_t size = 0;
+    size_t needed = 0;
+    while (golomb::ReadHeader(bytes, size, m_header, needed) == golomb::Status::Truncated)
+    {
+        for (; size < needed; ++size)
+        {
+            if (!ReadHeaderByte(bytes[size]))
+                return false;
+        }
+    }
+    m_divisor = m_header.divisor;
+    m_remainderBits = golomb::RemainderBits(m_divisor);
+    m_symbolCount = m_header.symbolCount;
+    golomb::FlatTable(m_header, m_bytes);
+    return true;
+}
+
+bool StreamDecoder::ReadHeaderByte(uint8_t& byte)
+{
+    if (m_headerAt == m_headerEnd)
+    {
+        if (!m_headerSet)
+            m_headerSet = m_pool.Take();
+        m_headerAt = m_headerSet->Block();
+        m_headerEnd = m_headerAt + m_blocks.Next(m_headerAt, m_blockLimit, m_firstBlock);
+        if (m_headerAt == m_headerEnd)
+            return false;
+    }
+    byte = *m_headerAt++;
+    return true;
+}
+
+// Building and judging the wide table takes about as long as decoding a few
+// hundred thousand symbols, so only long streams try it.
+bool StreamDecoder::ChooseWideWindow()
+{
+    if (m_window == Window::Narrow)
+        return false;
+    if (m_window == Window::Sampled &&
+        (m_symbolCount < kWideWindowSymbols || size_t(m_headerEnd - m_headerAt) < kInputMargin))
+        return false;
+    m_wideTable.Build(m_divisor, m_remainderBits, m_bytes);
+    if (m_window == Window::Wide)
+        return true;
+    return WideWindowPays(m_narrowTable, m_wideTable, m_remainderBits, BitCursor{m_headerAt, 0, 0},
+                          m_headerEnd - kInputMargin);
+}
+
+golomb::Status StreamDecoder::DecodeSymbols()
+{
+    if (m_symbolCount == 0)
+        return golomb::Status::Complete;
+    m_narrowTable.Build(m_divisor, m_remainderBits, m_bytes);
+    return ChooseWideWindow() ? DecodeAll(m_wideTable) : DecodeAll(m_narrowTable);
+}

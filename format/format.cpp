@@ -1,0 +1,49 @@
+#include "golomb/format.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace golomb
+{
+
+Status ReadHeader(const uint8_t* data, size_t size, Header& header, size_t& headerBytes)
+{
+    headerBytes = kHeaderSize;
+    if (size < kHeaderSize)
+        return Status::Truncated;
+    const size_t tableSize = size_t(data[1]) + 1;
+    headerBytes = kHeaderSize + tableSize;
+    if (size < headerBytes)
+        return Status::Truncated;
+    header.divisor = data[0];
+    header.symbolCount = uint32_t(data[2]) | uint32_t(data[3]) << 8 | uint32_t(data[4]) << 16 |
+                         uint32_t(data[5]) << 24;
+    header.table.assign(data + kHeaderSize, data + headerBytes);
+    return Status::Complete;
+}
+
+std::vector<uint8_t> WriteHeader(const Header& header)
+{
+    assert(!header.table.empty() && header.table.size() <= kMaxTableSize);
+    std::vector<uint8_t> bytes = {header.divisor, uint8_t(header.table.size() - 1)};
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back(uint8_t(header.symbolCount >> shift));
+    bytes.insert(bytes.end(), header.table.begin(), header.table.end());
+    return bytes;
+}
+
+int32_t RemainderBits(uint32_t divisor)
+{
+    int32_t width = 0;
+    while (divisor > (uint64_t(1) << width))
+        ++width;
+    return width;
+}
+
+void FlatTable(const Header& header, uint8_t (&bytes)[kMaxTableSize])
+{
+    std::fill(bytes, bytes + kMaxTableSize, 0);
+    std::copy(header.table.begin(), header.table.end(), bytes);
+}
+
+} // namespace golomb

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "decoder/stream_decoder.h"
+#include "wxio/wx_streams.h"
+
+#include <wx/hashmap.h>
+#include <wx/stream.h>
+
+// The symbol table as the file states it: symbol index to output byte.
+WX_DECLARE_HASH_MAP(uint32_t, uint8_t, wxIntegerHash, wxIntegerEqual, SymbolTable);
+
+// The decoder for wx code: restores the compressed stream `input` into
+// `output`, both wx streams the caller owns, through the coders' own
+// StreamDecoder.
+class GolombDecoder
+{
+public:
+    GolombDecoder(wxInputStream* input, wxOutputStream* output);
+
+    // Decodes the whole stream. The output then holds exactly the symbols
+    // whose code words were complete in the input.
+    golomb::Status Decode();
+
+    void SetProgress(const ProgressReport& progress) { m_decoder.SetProgress(progress); }
+
+    // The table the header states, once Decode has read it.
+    const SymbolTable& GetSymbols() const { return m_symbols; }
+
+private:
+    WxSource m_input;
+    WxSink m_output;
+    StreamDecoder m_decoder;
+    SymbolTable m_symbols;
+};

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "golomb/stream.h"
+
+#include <wx/stream.h>
+
+// wx streams as the coders' source and sink: how the programs, which name
+// and open their files with wx, hand them to the coders.
+class WxSource : public golomb::Source
+{
+public:
+    explicit WxSource(wxInputStream* stream) : m_stream(stream), m_failed(false) {}
+
+    size_t Read(uint8_t* into, size_t size) override
+    {
+        m_stream->Read(into, size);
+        const size_t got = m_stream->LastRead();
+        if (got < size && m_stream->GetLastError() == wxSTREAM_READ_ERROR)
+            m_failed = true;
+        return got;
+    }
+    bool Failed() const override { return m_failed; }
+    bool Rewind() override { return m_stream->SeekI(0) != wxInvalidOffset; }
+    int64_t Length() const override
+    {
+        const wxFileOffset length = m_stream->GetLength();
+        return length == wxInvalidOffset ? -1 : int64_t(length);
+    }
+
+private:
+    wxInputStream* m_stream;
+    bool m_failed;
+};
+
+class WxSink : public golomb::Sink
+{
+public:
+    explicit WxSink(wxOutputStream* stream) : m_stream(stream) {}
+
+    bool Write(const uint8_t* data, size_t size) override
+    {
+        m_stream->Write(data, size);
+        return m_stream->LastWrite() == size && m_stream->GetLastError() != wxSTREAM_WRITE_ERROR;
+    }
+
+private:
+    wxOutputStream* m_stream;
+};
