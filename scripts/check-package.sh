@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks its contents, its dependency line and
-# that its decoder restores the shipped sample.
+# Builds the Debian package and checks its contents (the programs and the
+# library with its header, CMake package and pkg-config file), its dependency
+# line and that its decoder restores the shipped sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -8,7 +9,9 @@ build="${1:-build}"
 deb=$(ls "$build"/golomb_*.deb)
 contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/golomb-decode ./usr/bin/golomb-encode \
-            ./usr/share/man/man1/golomb-decode.1 ./usr/share/man/man1/golomb-encode.1; do
+            ./usr/share/man/man1/golomb-decode.1 ./usr/share/man/man1/golomb-encode.1 \
+            ./usr/include/golomb/golomb.h ./usr/lib/libgolomb.a \
+            ./usr/lib/cmake/golomb/golombConfig.cmake ./usr/lib/pkgconfig/golomb.pc; do
     grep -q " $file\$" <<<"$contents" || { echo "missing from $deb: $file"; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
