@@ -39,10 +39,10 @@ const int kStepsPerRound = 56 / WideTable::kLookupBits;
 
 // The fast loop runs only while a round cannot overrun the input buffer
 // (one 8-byte load), the output room or the announced count: a round writes
-// at most kStepsPerRound * kMaxSymbols bytes, and one long code word may
+// at most kStepsPerRound * kSymbolsPerEntry bytes, and one long code word may
 // follow the loop.
 const size_t kInputMargin = 8;
-const uint32_t kOutputMargin = kStepsPerRound * CodeWordEntry::kMaxSymbols + 2;
+const uint32_t kOutputMargin = kStepsPerRound * CodeWordEntry::kSymbolsPerEntry + 2;
 
 inline int CountLeadingOnes(uint64_t bits)
 {
@@ -136,7 +136,7 @@ inline bool DecodeLong(BitCursor& cursor, const CodeBook<Table>& code, const uin
 }
 
 // Decodes one round after a refill and returns the symbols written to `out`
-// (which needs kStepsPerRound * kMaxSymbols writable bytes), or
+// (which needs kStepsPerRound * kSymbolsPerEntry writable bytes), or
 // kLongCodeWord, having taken nothing, when the next code word is too long.
 template <class Table>
 inline uint32_t DecodeRound(BitCursor& cursor, const CodeBook<Table>& code, uint8_t*& out)
@@ -150,7 +150,7 @@ inline uint32_t DecodeRound(BitCursor& cursor, const CodeBook<Table>& code, uint
     for (int step = 0; step < kStepsPerRound; ++step)
     {
         const CodeWordEntry& entry = code.table.Lookup(cursor.bits);
-        std::memcpy(out, entry.bytes, CodeWordEntry::kMaxSymbols);
+        std::memcpy(out, entry.bytes, CodeWordEntry::kSymbolsPerEntry);
         out += entry.symbols;
         symbols += entry.symbols;
         cursor.bits <<= entry.bits;

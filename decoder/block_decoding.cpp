@@ -10,16 +10,19 @@ namespace
 {
 const size_t kMinBlockSize = 64 * 1024;
 // Symbols a guess must decode before its input per symbol says anything.
-const size_t kMinSample = 4096;
+const size_t kMinMeasuredSymbols = 4096;
 } // namespace
 
-StreamDecoder::Worker::Worker() : ahead(BlockSet::kGuessRoom / 3), bytesPerSymbol(0) {}
+StreamDecoder::Worker::Worker(size_t guessRoom)
+    : ahead(guessRoom / 3), guessRoom(guessRoom), bytesPerSymbol(0)
+{
+}
 
 size_t StreamDecoder::Worker::NextBlockSize(size_t limit) const
 {
-    // At most 256 bytes a symbol are measured (a block over kMinSample
+    // At most 256 bytes a symbol are measured (a block over kMinMeasuredSymbols
     // symbols), so the product stays far inside size_t.
-    const size_t fits = size_t(double(BlockSet::kGuessRoom) * bytesPerSymbol * 0.9);
+    const size_t fits = size_t(double(guessRoom) * bytesPerSymbol * 0.9);
     return std::min(std::max(fits, kMinBlockSize), limit);
 }
 
@@ -29,8 +32,8 @@ template <class Table> golomb::Status StreamDecoder::DecodeAll(const Table& tabl
     m_carry = Carry();
     m_written = 0;
     // Until a guess has measured it, assume the shortest code words.
-    m_own.bytesPerSymbol = (1 + m_remainderBits) / 8.0;
-    m_helpers.bytesPerSymbol = m_own.bytesPerSymbol;
+    m_ownWork.bytesPerSymbol = (1 + m_remainderBits) / 8.0;
+    m_helperWork.bytesPerSymbol = m_ownWork.bytesPerSymbol;
     BlockSet* const first = m_headerSet;
     first->turn = 0;
     first->start = m_headerAt;
@@ -39,8 +42,8 @@ template <class Table> golomb::Status StreamDecoder::DecodeAll(const Table& tabl
     const bool helping = m_helperAllowed && HelperThread::Worthwhile() &&
                          size_t(m_headerEnd - first->Block()) == m_blockLimit;
     if (helping)
-        m_helper.Post([this, &table]() { DecodeBlocks(table, m_helpers, nullptr); });
-    DecodeBlocks(table, m_own, first);
+        m_helper.Post([this, &table]() { DecodeBlocks(table, m_helperWork, nullptr); });
+    DecodeBlocks(table, m_ownWork, first);
     if (helping)
         m_helper.Wait();
     const golomb::Status status = m_pool.Status();
@@ -74,9 +77,9 @@ void StreamDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set
             set->end = set->start + got;
         }
         GuessBlock(table, self, *set);
-        const auto join = [this, &table, &self](BlockSet& turn)
+        const auto join = [this, &table, &self](BlockSet& due)
         {
-            if (!JoinBlock(table, self, turn))
+            if (!JoinBlock(table, self, due))
                 return false;
             m_progress.Update(m_symbolCount - m_remaining, m_symbolCount, m_written);
             return true;
@@ -102,9 +105,9 @@ void StreamDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
     std::memset(set.end, 0, BlockSet::kSlack);
     set.guessed =
         DecodeGuess(set.guess, set.start, RunOver(table, self, set),
-                    set.output.data() + BlockSet::kBridgeRoom, BlockSet::kGuessRoom, self.ahead);
+                    set.output.data() + BlockSet::kBridgeRoom, self.guessRoom, self.ahead);
     const size_t symbols = set.guessed ? size_t(set.guess.out - set.guess.begin) : 0;
-    if (symbols >= kMinSample)
+    if (symbols >= kMinMeasuredSymbols)
         self.bytesPerSymbol = double(set.guess.cursor.in - set.start) / double(symbols);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoder/decode_span.h"
+#include "io/block_size.h"
 #include "io/byte_buffer.h"
 
 #include <cstddef>
@@ -9,7 +10,6 @@
 // One block of input with its guess's output, kept until the block's turn.
 struct BlockSet
 {
-    static const size_t kBlockSize = 1024 * 1024;
     // In front of the block, room for the end of the block before it; after
     // it, slack for 8-byte loads at its end.
     static const size_t kCarryRoom = 16;
@@ -23,10 +23,17 @@ struct BlockSet
     // far into the output buffer.
     static const size_t kBridgeRoom = 4096;
 
-    BlockSet()
-        : input(kCarryRoom + kBlockSize + kSlack), output(kBridgeRoom + kGuessRoom), turn(0),
-          start(nullptr), end(nullptr), guess(), guessed(false)
+    explicit BlockSet(size_t blockSize)
+        : input(kCarryRoom + blockSize + kSlack), output(kBridgeRoom + GuessRoom(blockSize)),
+          turn(0), start(nullptr), end(nullptr), guess(), guessed(false)
     {
+    }
+
+    // A code word takes a bit at least, so a block of `blockSize` bytes
+    // guesses no more than 8 symbols a byte.
+    static size_t GuessRoom(size_t blockSize)
+    {
+        return blockSize < kGuessRoom / 8 ? 8 * blockSize : kGuessRoom;
     }
     uint8_t* Block() { return input.data() + kCarryRoom; }
 

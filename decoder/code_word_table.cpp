@@ -8,7 +8,7 @@ void CodeWordTable<Bits>::Build(uint32_t divisor, int remainderBits, const uint8
         CodeWordEntry& entry = m_entries[pattern];
         entry = CodeWordEntry();
         int position = 0; // bits of the pattern used so far
-        while (entry.symbols < CodeWordEntry::kMaxSymbols)
+        while (entry.symbols < CodeWordEntry::kSymbolsPerEntry)
         {
             int ones = 0;
             while (position + ones < Bits && (pattern >> (Bits - 1 - position - ones) & 1))

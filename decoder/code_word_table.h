@@ -4,14 +4,14 @@
 #include <cstdint>
 
 // What one lookup decodes: the bytes of the code words that lie wholly
-// inside the window (up to kMaxSymbols), and how many bits those take. An
+// inside the window (up to kSymbolsPerEntry), and how many bits those take. An
 // entry with no symbols means the first code word is longer than the window.
 // Eight bytes, so that an entry's address is a scaled index.
 struct CodeWordEntry
 {
-    static const int kMaxSymbols = 4;
+    static const int kSymbolsPerEntry = 4;
 
-    uint8_t bytes[kMaxSymbols];
+    uint8_t bytes[kSymbolsPerEntry];
     uint8_t symbols;
     uint8_t bits;
     uint8_t unused[2];

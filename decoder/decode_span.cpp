@@ -168,11 +168,11 @@ void RunLanes(BitCursor* const* cursors, uint8_t** const* outs, const CodeBook<T
 }
 
 // Bounds of one round: Refill moves a cursor at most 7 bytes on, a round
-// takes at most 63 bits and writes at most kStepsPerRound * kMaxSymbols
+// takes at most 63 bits and writes at most kStepsPerRound * kSymbolsPerEntry
 // bytes.
 const size_t kRoundInput = 7;
 const int64_t kRoundBits = 63;
-const size_t kRoundOutput = kStepsPerRound * CodeWordEntry::kMaxSymbols;
+const size_t kRoundOutput = kStepsPerRound * CodeWordEntry::kSymbolsPerEntry;
 // Fewer rounds than this are left to the checked loop.
 const size_t kMinBurst = 4;
 

@@ -46,10 +46,7 @@ public:
 
     // Caps the bytes read as one block, so that tests can make a short stream
     // cross many blocks and both threads.
-    void SetBlockLimit(size_t bytes)
-    {
-        m_blockLimit = bytes < BlockSet::kBlockSize ? bytes : BlockSet::kBlockSize;
-    }
+    void SetBlockLimit(size_t bytes) { m_blockLimit = bytes < m_blockSize ? bytes : m_blockSize; }
 
     // Reports symbols written against the symbol count, once per block.
     void SetProgress(const ProgressReport& progress) { m_progress = progress; }
@@ -65,12 +62,13 @@ private:
     // What one thread keeps for the work it does on any block.
     struct Worker
     {
-        Worker();
+        explicit Worker(size_t guessRoom);
         // The next block's size: what will likely fit a guess's output, up
         // to `limit`.
         size_t NextBlockSize(size_t limit) const;
 
         ByteBuffer ahead; // output of the guesses inside a span
+        size_t guessRoom;
         double bytesPerSymbol;
     };
 
@@ -119,6 +117,7 @@ private:
     uint8_t* m_headerAt;
     uint8_t* m_headerEnd;
     uint64_t m_firstBlock;
+    size_t m_blockSize; // of the buffers
     size_t m_blockLimit;
 
     // The table as a flat array, zero past its end, for lookups that neither
@@ -130,8 +129,8 @@ private:
     bool m_helperAllowed;
 
     BlockPool<BlockSet> m_pool;
-    Worker m_own;
-    Worker m_helpers;
+    Worker m_ownWork;
+    Worker m_helperWork;
     HelperThread m_helper;
     ProgressReport m_progress;
 

@@ -10,7 +10,7 @@ namespace
 {
 // Lookups in a sample, and the fewest worth judging by.
 const uint32_t kSampleLookups = 16384;
-const uint32_t kMinSample = 4096;
+const uint32_t kMinSampleLookups = 4096;
 // Table entries per 64-byte cache line, and the lines of a 32 KiB cache.
 const size_t kEntriesPerLine = 64 / sizeof(CodeWordEntry);
 const size_t kCachedLines = 32 * 1024 / 64;
@@ -61,7 +61,7 @@ bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
     std::vector<uint32_t> lines(WideTable::kEntries / kEntriesPerLine);
     const Sample wideSample = Walk(wide, width, start, inLast, kSampleLookups,
                                    std::numeric_limits<int64_t>::max(), &lines);
-    if (wideSample.lookups < kMinSample)
+    if (wideSample.lookups < kMinSampleLookups)
         return false;
     const Sample narrowSample =
         Walk(narrow, width, start, inLast, std::numeric_limits<uint32_t>::max(), wideSample.endBit,

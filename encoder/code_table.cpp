@@ -24,7 +24,7 @@ inline unsigned PairAt(const uint8_t* p)
 }
 } // namespace
 
-CodeTable::CodeTable(const EncodingPlan& plan)
+CodeTable::CodeTable(const EncodingPlan& plan, bool pairs)
 {
     const uint32_t divisor = plan.GetDivisor();
     const int width = golomb::RemainderBits(divisor);
@@ -44,6 +44,8 @@ CodeTable::CodeTable(const EncodingPlan& plan)
             longest = length;
     }
     m_longest = longest;
+    if (!pairs)
+        return;
     m_pairs.resize(256 * 256);
     for (int first = 0; first < 256; ++first)
     {
@@ -100,7 +102,7 @@ bool CodeTable::Encode(const uint8_t*& p, const uint8_t* end, BitPacker& packer,
     // Counting here costs less than a pass of its own: the increments do not
     // wait on the packer's chain of shifts, which bounds this loop.
     uint32_t(*const lanes)[256] = tally.lanes;
-    while (stop - in >= 6)
+    while (!m_pairs.empty() && stop - in >= 6)
     {
         for (; stop - in >= 6; in += 6)
         {

@@ -14,7 +14,9 @@
 class CodeTable
 {
 public:
-    explicit CodeTable(const EncodingPlan& plan);
+    // With `pairs`, also the table of joined pairs the fast loop looks up:
+    // 64K entries, which pay for their building only on long inputs.
+    CodeTable(const EncodingPlan& plan, bool pairs);
 
     // Codes bytes from `p` towards `end` into `packer`, as many as `room`
     // output bytes surely hold, moves `p` past them and counts them into
@@ -42,7 +44,8 @@ private:
     // (a little-endian load of the pair): the first byte's code word on top,
     // both left-aligned in the word, the length in the low 8 bits, which no
     // code bit reaches. A pair that is too long for one step, or holds a
-    // byte not in the table, has no bits and length kLongPair.
+    // byte not in the table, has no bits and length kLongPair. Empty when
+    // not built: every byte then takes the careful path.
     std::vector<uint64_t> m_pairs;
     int m_longest; // bits of the longest code word in use
 };

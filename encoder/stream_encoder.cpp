@@ -5,26 +5,31 @@
 
 namespace
 {
-// Input is read and coded in blocks of this size. The code buffer holds a
-// block's code words at up to 10 bits a byte, which covers random bytes, so
-// almost every block is coded before it waits for its turn.
-const size_t kBlockSize = 1024 * 1024;
-const size_t kCodeBufferSize = kBlockSize / 4 * 5 + 16;
+// The code buffer holds a block's code words at up to 10 bits a byte, which
+// covers random bytes, so almost every block is coded before it waits for
+// its turn.
+size_t CodeBufferSize(size_t blockSize)
+{
+    return blockSize / 4 * 5 + 16;
+}
+// Building the pair table costs about as much as coding this many bytes one
+// at a time; shorter inputs go without it.
+const uint64_t kPairTableSymbols = 64 * 1024;
 // Sets for two threads: one more than the threads, so that the faster one
 // can code a block while its last one waits for its turn.
 const int kCodeSets = 3;
 
 } // namespace
 
-StreamEncoder::CodeSet::CodeSet()
-    : block(kBlockSize), code(kCodeBufferSize), turn(0), next(nullptr), end(nullptr), phase(0),
-      bits(0)
+StreamEncoder::CodeSet::CodeSet(size_t blockSize)
+    : block(blockSize), code(CodeBufferSize(blockSize)), turn(0), next(nullptr), end(nullptr),
+      phase(0), bits(0)
 {
 }
 
 StreamEncoder::StreamEncoder(golomb::Source* input)
-    : m_input(input), m_helperAllowed(true), m_counts(), m_progress(), m_work(0), m_done(0),
-      m_pool(kCodeSets)
+    : m_input(input), m_helperAllowed(true), m_alwaysPairs(false), m_counts(), m_progress(), m_work(0), m_done(0),
+      m_blockSize(BlockSizeFor(input->Length())), m_pool(kCodeSets, m_blockSize)
 {
 }
 
@@ -38,7 +43,7 @@ golomb::Status StreamEncoder::Encode(golomb::Sink* output)
 bool StreamEncoder::Helping() const
 {
     return m_helperAllowed && HelperThread::Worthwhile() &&
-           (m_work == 0 || m_work > 2 * kBlockSize);
+           (m_work == 0 || m_work > 2 * m_blockSize);
 }
 
 golomb::Status StreamEncoder::Count()
@@ -91,7 +96,7 @@ void StreamEncoder::CountBlocks(SharedBlocks& blocks, ByteCounts& counts,
     // thread.
     CodeSet* const set = m_pool.Take();
     uint64_t number;
-    while (const size_t got = blocks.Next(set->block.data(), kBlockSize, number))
+    while (const size_t got = blocks.Next(set->block.data(), m_blockSize, number))
     {
         ByteTally tally;
         tally.Count(set->block.data(), set->block.data() + got);
@@ -115,7 +120,7 @@ bool StreamEncoder::WriteHeader(const EncodingPlan& plan)
 
 golomb::Status StreamEncoder::EncodeSymbols(const EncodingPlan& plan)
 {
-    const CodeTable codes(plan);
+    const CodeTable codes(plan, m_alwaysPairs || plan.GetSymbolCount() >= kPairTableSymbols);
     m_phases.Resolve(codes);
     // Bytes added after the first pass are not part of this run.
     SharedBlocks blocks(m_input, plan.GetSymbolCount());
@@ -154,7 +159,7 @@ void StreamEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
         if (!set)
             return;
         uint64_t number;
-        const size_t got = blocks.Next(set->block.data(), kBlockSize, number);
+        const size_t got = blocks.Next(set->block.data(), m_blockSize, number);
         if (got == 0)
         {
             m_pool.Release(set);
@@ -164,9 +169,9 @@ void StreamEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
         set->next = set->block.data();
         set->end = set->next + got;
         set->tally.Clear();
-        const auto join = [&](CodeSet& turn)
+        const auto join = [&](CodeSet& due)
         {
-            if (!JoinBlock(codes, turn))
+            if (!JoinBlock(codes, due))
                 return false;
             progress.Update(m_done + blocks.Total(), m_work, m_output->Written());
             return true;

@@ -7,6 +7,7 @@
 #include "golomb/format.h"
 #include "golomb/stream.h"
 #include "io/block_pool.h"
+#include "io/block_size.h"
 #include "io/byte_buffer.h"
 #include "io/helper_thread.h"
 #include "io/progress.h"
@@ -43,11 +44,15 @@ public:
     // thread alone.
     void SetHelper(bool allowed) { m_helperAllowed = allowed; }
 
+    // Codes through the pair table whatever the input's length, so that
+    // tests and fuzzing reach the fast loop with short inputs.
+    void SetAlwaysPairs(bool always) { m_alwaysPairs = always; }
+
 private:
     // A block of input and its code words, kept until the block's turn.
     struct CodeSet
     {
-        CodeSet();
+        explicit CodeSet(size_t blockSize);
         ByteBuffer block;
         ByteBuffer code;
         uint64_t turn;
@@ -68,6 +73,7 @@ private:
 
     golomb::Source* m_input;
     bool m_helperAllowed;
+    bool m_alwaysPairs;
     std::unique_ptr<OrderedOutput> m_output;
     ByteCounts m_counts; // of the first pass
     ByteCounts m_coded;  // of the second pass; only touched in turn
@@ -78,6 +84,7 @@ private:
     // Where a second core is free, a helper reads and works on blocks of its
     // own, in both passes.
     HelperThread m_helper;
+    size_t m_blockSize; // of the buffers
     BlockPool<CodeSet> m_pool;
     BlockPhases m_phases;
 };

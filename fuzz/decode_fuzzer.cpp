@@ -8,12 +8,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const Bytes file(data, data + size);
     Bytes output;
-    // Both lookup windows, one for odd sizes and one for even; for two sizes
-    // in three, the input in 1 to 50 blocks, so that code words run across
-    // them.
+    // Most inputs take the memory form: one block, one thread, buffers the
+    // size of the input, the narrow lookup window. One size in eight goes
+    // through the wide window, whose table takes four times as long to
+    // build, and one in four is read in 2 to 50 blocks, so that code words run across them and
+    // both threads join them.
+    const size_t blocks = size % 4 == 0 ? 2 + size % 49 : 1;
     const golomb::Status status = DecodeBytes(
-        file, output, size % 2 ? StreamDecoder::Window::Wide : StreamDecoder::Window::Narrow,
-        size % 3 == 0 ? 0 : 1 + size / (1 + size % 50));
+        file, output, size % 8 == 1 ? StreamDecoder::Window::Wide : StreamDecoder::Window::Narrow,
+        blocks == 1 ? 0 : 1 + size / blocks);
     const ReferenceResult expected = ReferenceDecode(file);
     if (output != expected.output)
         std::abort();

@@ -1,4 +1,5 @@
 // Encodes arbitrary bytes, decodes the result and demands the bytes back.
+#include "encoder/stream_encoder.h"
 #include "tests/memory_streams.h"
 
 #include <cstdlib>
@@ -6,8 +7,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const Bytes input(data, data + size);
+    golomb::MemorySource source(input.data(), input.size());
     Bytes encoded;
-    if (EncodeBytes(input, encoded) != golomb::Status::Complete)
+    golomb::VectorSink sink(encoded);
+    StreamEncoder encoder(&source);
+    // Inputs this short code a byte at a time; one size in four goes through
+    // the pair table that long inputs use.
+    encoder.SetAlwaysPairs(size % 4 == 0);
+    if (encoder.Encode(&sink) != golomb::Status::Complete)
         std::abort();
     Bytes decoded;
     if (DecodeBytes(encoded, decoded) != golomb::Status::Complete || decoded != input)

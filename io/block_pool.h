@@ -20,11 +20,12 @@
 template <class Set> class BlockPool : public SharedWork
 {
 public:
-    explicit BlockPool(int sets) : m_turn(0)
+    // `sets` sets, each made for blocks of `blockSize` bytes.
+    BlockPool(int sets, size_t blockSize) : m_turn(0)
     {
         for (int i = 0; i < sets; ++i)
         {
-            m_sets.push_back(std::unique_ptr<Set>(new Set()));
+            m_sets.push_back(std::unique_ptr<Set>(new Set(blockSize)));
             m_free.push_back(m_sets.back().get());
         }
     }
@@ -56,9 +57,9 @@ public:
     // passes no further.
     template <class Finish> bool Hand(Set* set, Finish finish)
     {
-        for (Set* turn = Commit(set); turn; turn = PassTurn(turn))
+        for (Set* due = Commit(set); due; due = PassTurn(due))
         {
-            if (!finish(*turn))
+            if (!finish(*due))
                 return false;
         }
         return true;

@@ -1,6 +1,7 @@
 #include "decoder/stream_decoder.h"
 #include "tests/file_builder.h"
 #include "tests/memory_streams.h"
+#include "tests/process_runner.h"
 #include "wxio/golomb_decoder.h"
 
 #include <gtest/gtest.h>
@@ -285,8 +286,7 @@ namespace
 {
 Bytes SourceFile(const std::string& relative)
 {
-    std::ifstream in(std::string(GOLOMB_SOURCE_DIR) + "/" + relative, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadNeededFile(std::string(GOLOMB_SOURCE_DIR) + "/" + relative);
 }
 
 TEST(DecoderTest, ShippedSampleDecodesToItsText)

@@ -1,6 +1,7 @@
 #include "encoder/block_phases.h"
 #include "encoder/encoding_plan.h"
 #include "tests/memory_streams.h"
+#include "tests/process_runner.h"
 
 #include "encoder/stream_encoder.h"
 
@@ -48,12 +49,6 @@ Bytes HalvingCounts()
     }
     std::shuffle(bytes.begin(), bytes.end(), std::mt19937(7));
     return bytes;
-}
-
-Bytes FileContents(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The exact size of the file for `divisor`, worked out from the byte counts
@@ -117,16 +112,16 @@ TEST_P(RoundTripTest, DecodesToTheInputWithTheBestDivisor)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, RoundTripTest,
-    testing::Values(RoundTripCase{"empty", Bytes()}, RoundTripCase{"one_byte", Bytes{0x42}},
-                    RoundTripCase{"one_value_repeated", Repeat(0xE9, 100000)},
-                    RoundTripCase{"all_256_values", AllValues()},
-                    RoundTripCase{"skewed_random", RandomBytes(300000, true, 1)},
-                    RoundTripCase{"uniform_random", RandomBytes(300000, false, 2)},
-                    RoundTripCase{"unary_codes_up_to_256_bits", HalvingCounts()},
-                    RoundTripCase{"license_text", FileContents("/usr/share/common-licenses/GPL-3")},
-                    RoundTripCase{"program", FileContents("/bin/ls")},
-                    RoundTripCase{"shared_library",
-                                  FileContents("/lib/x86_64-linux-gnu/libc.so.6")}));
+    testing::Values(
+        RoundTripCase{"empty", Bytes()}, RoundTripCase{"one_byte", Bytes{0x42}},
+        RoundTripCase{"one_value_repeated", Repeat(0xE9, 100000)},
+        RoundTripCase{"all_256_values", AllValues()},
+        RoundTripCase{"skewed_random", RandomBytes(300000, true, 1)},
+        RoundTripCase{"uniform_random", RandomBytes(300000, false, 2)},
+        RoundTripCase{"unary_codes_up_to_256_bits", HalvingCounts()},
+        RoundTripCase{"license_text", ReadNeededFile("/usr/share/common-licenses/GPL-3")},
+        RoundTripCase{"program", ReadNeededFile("/bin/ls")},
+        RoundTripCase{"shared_library", ReadNeededFile("/lib/x86_64-linux-gnu/libc.so.6")}));
 
 TEST(EncoderTest, EmptyInputMakesTheSmallestWellFormedFile)
 {
@@ -295,7 +290,7 @@ TEST(EncoderTest, BlockPhasesAreWhereEachBlocksCodeWordsStart)
     for (uint8_t byte : input)
         ++counts[byte];
     const EncodingPlan plan(counts);
-    const CodeTable codes(plan);
+    const CodeTable codes(plan, true);
     const std::vector<size_t> ends = {1, 2, 1001, 1003, 30000, 60000};
     BlockPhases phases;
     for (size_t block = ends.size(); block-- > 0;)

@@ -94,6 +94,17 @@ Bytes ReadFileBytes(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+Bytes ReadNeededFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("this test needs " + path + ", which cannot be read");
+    const Bytes bytes(std::istreambuf_iterator<char>(in), (std::istreambuf_iterator<char>()));
+    if (bytes.empty())
+        throw std::runtime_error("this test needs " + path + ", which is empty");
+    return bytes;
+}
+
 void WriteFileBytes(const std::string& path, const Bytes& bytes)
 {
     std::ofstream out(path, std::ios::binary);

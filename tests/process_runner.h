@@ -35,6 +35,10 @@ private:
     std::string m_path;
 };
 
+// What the file holds; empty when it is missing.
 Bytes ReadFileBytes(const std::string& path);
+// What a file the test needs holds (a file of this machine or of the source
+// tree); throws, failing the test loudly, when it is missing or empty.
+Bytes ReadNeededFile(const std::string& path);
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 bool FileExists(const std::string& path);

@@ -124,8 +124,7 @@ TEST_F(StreamCliTest, InputsThatCannotBeReadTwice)
 
 TEST_F(StreamCliTest, DevicesAndProcFiles)
 {
-    const Bytes version = ReadFileBytes("/proc/version");
-    ASSERT_FALSE(version.empty()) << "this test needs /proc";
+    const Bytes version = ReadNeededFile("/proc/version");
     const struct
     {
         std::string program;

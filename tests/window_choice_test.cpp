@@ -1,6 +1,7 @@
 #include "decoder/window_choice.h"
 #include "golomb/format.h"
 #include "tests/memory_streams.h"
+#include "tests/process_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,7 @@ Bytes Drawn(size_t count, double ratio, unsigned seed)
 
 TEST(WindowChoiceTest, WideWindowOnlyWhereItsLookupsStayInCache)
 {
-    std::ifstream in("/usr/share/common-licenses/GPL-3", std::ios::binary);
-    const Bytes license{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const Bytes license = ReadNeededFile("/usr/share/common-licenses/GPL-3");
     Bytes text;
     while (text.size() < 200000)
         text.insert(text.end(), license.begin(), license.end());
