@@ -1,5 +1,5 @@
 #include "app/front_end.h"
-#include "encoder/stream_encoder.h"
+#include "blocks/stream_encoder.h"
 #include "wxio/wx_streams.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "app/output_file.h"
 #include "golomb/format.h"
-#include "io/progress.h"
+#include "blocks/progress.h"
 
 #include <wx/stream.h>
 

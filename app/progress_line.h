@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/progress.h"
+#include "blocks/progress.h"
 
 #include <chrono>
 #include <string>

@@ -10,7 +10,7 @@
 // output from that word is kept. Until then a guess is only a guess and
 // never reaches the output.
 #include "decoder/bit_cursor.h"
-#include "io/byte_buffer.h"
+#include "format/byte_buffer.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Encodes arbitrary bytes, decodes the result and demands the bytes back.
-#include "encoder/stream_encoder.h"
+#include "blocks/stream_encoder.h"
 #include "tests/memory_streams.h"
 
 #include <cstdlib>

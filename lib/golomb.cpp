@@ -1,7 +1,7 @@
 #include "golomb/golomb.h"
 
-#include "decoder/stream_decoder.h"
-#include "encoder/stream_encoder.h"
+#include "blocks/stream_decoder.h"
+#include "blocks/stream_encoder.h"
 #include "lib/memory_io.h"
 
 namespace golomb

@@ -1,4 +1,4 @@
-#include "decoder/stream_decoder.h"
+#include "blocks/stream_decoder.h"
 #include "tests/file_builder.h"
 #include "tests/memory_streams.h"
 #include "tests/process_runner.h"

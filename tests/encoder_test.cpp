@@ -3,7 +3,7 @@
 #include "tests/memory_streams.h"
 #include "tests/process_runner.h"
 
-#include "encoder/stream_encoder.h"
+#include "blocks/stream_encoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/memory_streams.h"
 
-#include "encoder/stream_encoder.h"
+#include "blocks/stream_encoder.h"
 #include "golomb/golomb.h"
 
 #include <algorithm>

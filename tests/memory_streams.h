@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decoder/stream_decoder.h"
+#include "blocks/stream_decoder.h"
 #include "golomb/stream.h"
 #include "lib/memory_io.h"
 #include "tests/reference_decoder.h"

@@ -1,4 +1,4 @@
-#include "encoder/ordered_output.h"
+#include "blocks/ordered_output.h"
 #include "tests/memory_streams.h"
 
 #include <gtest/gtest.h>

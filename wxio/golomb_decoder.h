@@ -1,6 +1,6 @@
 #pragma once
 
-#include "decoder/stream_decoder.h"
+#include "blocks/stream_decoder.h"
 #include "wxio/wx_streams.h"
 
 #include <wx/hashmap.h>

@@ -1,5 +1,5 @@
 // Decoding block by block on two threads; see StreamDecoder.
-#include "decoder/stream_decoder.h"
+#include "blocks/stream_decoder.h"
 
 #include "decoder/exact_reader.h"
 

@@ -1,4 +1,4 @@
-#include "io/shared_blocks.h"
+#include "blocks/shared_blocks.h"
 
 SharedBlocks::SharedBlocks(golomb::Source* source, uint64_t limit)
     : m_source(source), m_limit(limit), m_total(0), m_blocks(0), m_ended(false), m_failed(false)

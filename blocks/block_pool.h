@@ -1,6 +1,6 @@
 #pragma once
 
-#include "io/shared_work.h"
+#include "blocks/shared_work.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "decoder/stream_decoder.h"
+#include "blocks/stream_decoder.h"
 
 #include <cstring>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "encoder/ordered_output.h"
+#include "blocks/ordered_output.h"
 
 OrderedOutput::OrderedOutput(golomb::Sink* sink)
     : m_sink(sink), m_pending(0), m_pendingCount(0), m_written(0)

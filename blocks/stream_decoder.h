@@ -1,13 +1,13 @@
 #pragma once
 
-#include "decoder/block_set.h"
+#include "blocks/block_set.h"
 #include "decoder/code_word_table.h"
 #include "golomb/format.h"
-#include "io/block_pool.h"
-#include "io/byte_buffer.h"
-#include "io/helper_thread.h"
-#include "io/progress.h"
-#include "io/shared_blocks.h"
+#include "blocks/block_pool.h"
+#include "format/byte_buffer.h"
+#include "blocks/helper_thread.h"
+#include "blocks/progress.h"
+#include "blocks/shared_blocks.h"
 
 struct ExactReader;
 

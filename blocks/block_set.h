@@ -1,8 +1,8 @@
 #pragma once
 
 #include "decoder/decode_span.h"
-#include "io/block_size.h"
-#include "io/byte_buffer.h"
+#include "blocks/block_size.h"
+#include "format/byte_buffer.h"
 
 #include <cstddef>
 #include <cstdint>

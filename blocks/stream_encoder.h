@@ -3,15 +3,15 @@
 #include "encoder/block_phases.h"
 #include "encoder/code_table.h"
 #include "encoder/encoding_plan.h"
-#include "encoder/ordered_output.h"
+#include "blocks/ordered_output.h"
 #include "golomb/format.h"
 #include "golomb/stream.h"
-#include "io/block_pool.h"
-#include "io/block_size.h"
-#include "io/byte_buffer.h"
-#include "io/helper_thread.h"
-#include "io/progress.h"
-#include "io/shared_blocks.h"
+#include "blocks/block_pool.h"
+#include "blocks/block_size.h"
+#include "format/byte_buffer.h"
+#include "blocks/helper_thread.h"
+#include "blocks/progress.h"
+#include "blocks/shared_blocks.h"
 
 #include <memory>
 

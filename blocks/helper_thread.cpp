@@ -1,4 +1,4 @@
-#include "io/helper_thread.h"
+#include "blocks/helper_thread.h"
 
 HelperThread::HelperThread() : m_busy(false), m_stop(false) {}
 

@@ -1,4 +1,4 @@
-#include "encoder/stream_encoder.h"
+#include "blocks/stream_encoder.h"
 
 #include <cassert>
 #include <cstring>
