@@ -4,11 +4,16 @@
 #include "decoder/exact_reader.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 namespace
 {
 const size_t kMinBlockSize = 64 * 1024;
+// The share of a guess's output room a block is sized to fill: enough to
+// spare that a block denser in symbols than the last still fits, so that its
+// guess runs to the end. Tuned on the bench sets.
+const double kBlockRoomPlanned = 0.9;
 // Symbols a guess must decode before its input per symbol says anything.
 const size_t kMinMeasuredSymbols = 4096;
 } // namespace
@@ -22,7 +27,7 @@ size_t StreamDecoder::Worker::NextBlockSize(size_t limit) const
 {
     // At most 256 bytes a symbol are measured (a block over kMinMeasuredSymbols
     // symbols), so the product stays far inside size_t.
-    const size_t fits = size_t(double(guessRoom) * bytesPerSymbol * 0.9);
+    const size_t fits = size_t(double(guessRoom) * bytesPerSymbol * kBlockRoomPlanned);
     return std::min(std::max(fits, kMinBlockSize), limit);
 }
 
@@ -151,6 +156,9 @@ bool StreamDecoder::JoinBlock(const Table& table, Worker& self, BlockSet& set)
         // The code words before the boundary go right in front of the
         // guess's output from it, so that both leave in one write.
         uint8_t* const kept = guess->begin + guess->next - bridged;
+        // The guess's output starts kBridgeRoom into the buffer, and no more
+        // than that many code words are bridged.
+        assert(kept >= set.output.data());
         std::memcpy(kept, bridge, bridged);
         if (!Emit(kept, size_t(guess->out - kept)))
             return false;
@@ -226,6 +234,10 @@ bool StreamDecoder::KeepCarry(const ExactReader& reader)
 {
     const uint8_t* const from = reader.base + reader.position / 8;
     m_carry.size = int(reader.end / 8 - reader.position / 8);
+    // The reader stops only inside a code word's zero-bit and remainder,
+    // fewer than 8 bits after its counted ones: one byte at most is left.
+    assert(m_carry.size >= 0 && size_t(m_carry.size) <= sizeof m_carry.bytes);
+    static_assert(sizeof(Carry::bytes) <= BlockSet::kCarryRoom, "the carry goes before the block");
     std::memcpy(m_carry.bytes, from, size_t(m_carry.size));
     m_carry.bit = int(reader.position % 8);
     m_carry.pendingOnes = reader.pendingOnes;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "decoder/decode_span.h"
 #include "blocks/block_size.h"
+#include "decoder/decode_span.h"
 #include "format/byte_buffer.h"
 
 #include <cstddef>

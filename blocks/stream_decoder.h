@@ -1,13 +1,13 @@
 #pragma once
 
-#include "blocks/block_set.h"
-#include "decoder/code_word_table.h"
-#include "golomb/format.h"
 #include "blocks/block_pool.h"
-#include "format/byte_buffer.h"
+#include "blocks/block_set.h"
 #include "blocks/helper_thread.h"
 #include "blocks/progress.h"
 #include "blocks/shared_blocks.h"
+#include "decoder/code_word_table.h"
+#include "format/byte_buffer.h"
+#include "golomb/format.h"
 
 struct ExactReader;
 

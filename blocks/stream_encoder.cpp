@@ -28,8 +28,9 @@ StreamEncoder::CodeSet::CodeSet(size_t blockSize)
 }
 
 StreamEncoder::StreamEncoder(golomb::Source* input)
-    : m_input(input), m_helperAllowed(true), m_alwaysPairs(false), m_counts(), m_progress(), m_work(0), m_done(0),
-      m_blockSize(BlockSizeFor(input->Length())), m_pool(kCodeSets, m_blockSize)
+    : m_input(input), m_helperAllowed(true), m_alwaysPairs(false), m_counts(), m_progress(),
+      m_work(0), m_done(0), m_blockSize(BlockSizeFor(input->Length())),
+      m_pool(kCodeSets, m_blockSize)
 {
 }
 

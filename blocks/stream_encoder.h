@@ -1,17 +1,17 @@
 #pragma once
 
+#include "blocks/block_pool.h"
+#include "blocks/block_size.h"
+#include "blocks/helper_thread.h"
+#include "blocks/ordered_output.h"
+#include "blocks/progress.h"
+#include "blocks/shared_blocks.h"
 #include "encoder/block_phases.h"
 #include "encoder/code_table.h"
 #include "encoder/encoding_plan.h"
-#include "blocks/ordered_output.h"
+#include "format/byte_buffer.h"
 #include "golomb/format.h"
 #include "golomb/stream.h"
-#include "blocks/block_pool.h"
-#include "blocks/block_size.h"
-#include "format/byte_buffer.h"
-#include "blocks/helper_thread.h"
-#include "blocks/progress.h"
-#include "blocks/shared_blocks.h"
 
 #include <memory>
 

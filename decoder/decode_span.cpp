@@ -38,11 +38,16 @@ bool StartGuess(Guess& guess, const uint8_t* start, int64_t stop, const RunInput
     return true;
 }
 
+// The share of a guess's output room planned for: a stretch of input denser
+// in symbols than the measure so far fills the rest instead of cutting the
+// guess short. Tuned on the bench sets; 0.8 to 0.9 decode alike.
+const double kGuessRoomPlanned = 0.85;
+
 // The input whose symbols will likely fit `room` bytes of output, judged by
-// the symbols so far and leaving some room for denser stretches.
+// the symbols so far.
 template <class Table> size_t InputFitting(size_t room, const RunInput<Table>& run)
 {
-    return size_t(double(room) * run.bytesPerSymbol * 0.85);
+    return size_t(double(room) * run.bytesPerSymbol * kGuessRoomPlanned);
 }
 
 // Spreads up to kGuesses guesses evenly over the input after `main`, each no

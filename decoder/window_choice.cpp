@@ -53,6 +53,14 @@ Sample Walk(const Table& table, int width, BitCursor cursor, const uint8_t* inLa
     sample.endBit = BitPosition(cursor, base);
     return sample;
 }
+
+// The wide table must decode this many times the symbols per lookup of the
+// narrow one: it costs the time to build it, and its lookups are a little
+// slower even in cache.
+const double kWideGain = 1.1;
+// The share of the wide table's lookups that must fall on its hottest lines,
+// which fit the first-level cache beside the rest of the loop's data.
+const double kHotShare = 0.85;
 } // namespace
 
 bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
@@ -78,5 +86,5 @@ bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
     std::nth_element(lines.begin(), lines.begin() + kCachedLines, lines.end(),
                      std::greater<uint32_t>());
     const uint64_t hot = std::accumulate(lines.begin(), lines.begin() + kCachedLines, uint64_t(0));
-    return perWide >= 1.1 * perNarrow && double(hot) >= 0.85 * wideSample.lookups;
+    return perWide >= kWideGain * perNarrow && double(hot) >= kHotShare * wideSample.lookups;
 }
