@@ -18,7 +18,7 @@ CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOLOMB_
     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target golomb_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/golomb_tests \
-    --gtest_filter='*Differential*:*RoundTrip*:*DecoderTest*:*FormatTest*:*EncoderTest*'
+    --gtest_filter='*Differential*:*RoundTrip*:*DecoderTest*:*FormatTest*:*EncoderTest*:*LibraryTest*'
 
 # New inputs go to a scratch folder, so the committed corpus stays as it is.
 for target in decode round_trip; do

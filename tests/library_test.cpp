@@ -1,0 +1,119 @@
+#include "golomb/golomb.h"
+#include "tests/memory_streams.h"
+#include "tests/process_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace
+{
+TEST(HeaderTest, ReadHeaderSaysHowManyBytesItNeeds)
+{
+    // Divisor 4, four table entries, 0x01020304 symbols, then code bytes.
+    const Bytes file{4, 3, 4, 3, 2, 1, 0xA0, 0xA1, 0xA2, 0xA3, 0x55};
+    const struct
+    {
+        size_t size;
+        golomb::Status status;
+        size_t headerBytes;
+    } cases[] = {{0, golomb::Status::Truncated, 6},  {5, golomb::Status::Truncated, 6},
+                 {6, golomb::Status::Truncated, 10}, {9, golomb::Status::Truncated, 10},
+                 {10, golomb::Status::Complete, 10}, {11, golomb::Status::Complete, 10}};
+    for (const auto& c : cases)
+    {
+        golomb::Header header;
+        size_t headerBytes = 0;
+        EXPECT_EQ(golomb::ReadHeader(file.data(), c.size, header, headerBytes), c.status) << c.size;
+        EXPECT_EQ(headerBytes, c.headerBytes) << c.size;
+        if (c.status != golomb::Status::Complete)
+            continue;
+        EXPECT_EQ(header.divisor, 4);
+        EXPECT_EQ(header.symbolCount, 0x01020304u);
+        EXPECT_EQ(header.table, (Bytes{0xA0, 0xA1, 0xA2, 0xA3}));
+        EXPECT_EQ(golomb::WriteHeader(header), Bytes(file.begin(), file.begin() + 10));
+    }
+}
+
+Bytes Text(size_t size)
+{
+    std::mt19937 random(7);
+    std::geometric_distribution<int> ranks(0.2);
+    Bytes text(size);
+    for (uint8_t& byte : text)
+        byte = uint8_t('a' + ranks(random) % 26);
+    return text;
+}
+
+TEST(LibraryTest, MemoryFormsRoundTripAndReportTruncation)
+{
+    const Bytes text = Text(100000);
+    Bytes packed;
+    ASSERT_EQ(golomb::Encode(text.data(), text.size(), packed), golomb::Status::Complete);
+    Bytes restored{'x'};
+    EXPECT_EQ(golomb::Decode(packed.data(), packed.size(), restored), golomb::Status::Complete);
+    EXPECT_TRUE(restored == text);
+
+    // Cut inside the table, then inside the code stream: the output holds
+    // the complete symbols only, and nothing of what `out` held before.
+    golomb::Header header;
+    size_t headerBytes;
+    ASSERT_EQ(golomb::ReadHeader(packed.data(), packed.size(), header, headerBytes),
+              golomb::Status::Complete);
+    for (size_t cut : {headerBytes - 1, packed.size() / 2})
+    {
+        EXPECT_EQ(golomb::Decode(packed.data(), cut, restored), golomb::Status::Truncated);
+        EXPECT_LT(restored.size(), text.size());
+        EXPECT_TRUE(std::equal(restored.begin(), restored.end(), text.begin()));
+    }
+}
+
+// A source that claims more bytes than a header can count, and reads none.
+class HugeSource : public golomb::Source
+{
+public:
+    size_t Read(uint8_t*, size_t) override
+    {
+        ++reads;
+        return 0;
+    }
+    bool Failed() const override { return false; }
+    bool Rewind() override { return true; }
+    int64_t Length() const override { return int64_t(golomb::kMaxSymbols) + 1; }
+    int reads = 0;
+};
+
+TEST(LibraryTest, StreamingForms)
+{
+    // Long enough for many blocks, so that two threads share them unless
+    // told not to.
+    const Bytes text = Text(5 << 20);
+    for (int threads : {0, 1})
+    {
+        golomb::Options options;
+        options.threads = threads;
+        golomb::MemorySource input(text.data(), text.size());
+        Bytes packed;
+        golomb::VectorSink packedSink(packed);
+        ASSERT_EQ(golomb::EncodeStream(input, packedSink, options), golomb::Status::Complete);
+        Bytes expected;
+        ASSERT_EQ(golomb::Encode(text.data(), text.size(), expected), golomb::Status::Complete);
+        EXPECT_TRUE(packed == expected) << threads;
+
+        golomb::MemorySource packedSource(packed.data(), packed.size());
+        Bytes restored;
+        golomb::VectorSink restoredSink(restored);
+        EXPECT_EQ(golomb::DecodeStream(packedSource, restoredSink, options),
+                  golomb::Status::Complete);
+        EXPECT_TRUE(restored == text) << threads;
+    }
+
+    HugeSource huge;
+    Bytes none;
+    golomb::VectorSink sink(none);
+    EXPECT_EQ(golomb::EncodeStream(huge, sink), golomb::Status::TooLarge);
+    EXPECT_EQ(huge.reads, 0) << "a source that states its length is refused unread";
+    EXPECT_TRUE(none.empty());
+}
+} // namespace
