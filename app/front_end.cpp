@@ -5,13 +5,13 @@
 #include "app/printable.h"
 #include "app/progress_line.h"
 #include "app/spooled_input.h"
+#include "app/status_text.h"
 #include "app/tool_log.h"
 
 #include <wx/filename.h>
 #include <wx/strconv.h>
 
 #include <sys/stat.h>
-#include <sys/vfs.h>
 
 #include <iostream>
 #include <memory>
@@ -30,24 +30,9 @@ int Usage(const char* invocation)
     return 1;
 }
 
-const char* StatusMessage(golomb::Status status)
+std::string StatusMessage(golomb::Status status)
 {
-    switch (status)
-    {
-    case golomb::Status::Complete:
-        break;
-    case golomb::Status::Truncated:
-        return "Error: the input file is truncated\n";
-    case golomb::Status::ReadError:
-        return "Error: could not read the input file\n";
-    case golomb::Status::WriteError:
-        return "Error: could not write the output file\n";
-    case golomb::Status::TooLarge:
-        return "Error: the input file is too large for this format\n";
-    case golomb::Status::InputChanged:
-        return "Error: the input file changed while it was being read\n";
-    }
-    return "";
+    return status == golomb::Status::Complete ? "" : "Error: " + StatusText(status) + "\n";
 }
 
 // Further arguments change nothing, but `golomb-encode *.txt` would
@@ -94,23 +79,9 @@ bool SameFile(const wxFileName& input, const wxFileName& output)
            in.st_ino == out.st_ino;
 }
 
-// Whether a second read of the open file gives the same bytes: a regular file
-// of known size. Pseudo-files of /proc and /sys report no size, or a size
-// that is not their content, and may change from one read to the next.
-bool Rereadable(FileInputStream& input)
-{
-    const int kProcMagic = 0x9FA0;
-    const int kSysfsMagic = 0x62656572;
-    struct stat info;
-    struct statfs system;
-    const int fd = input.GetFile()->fd();
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-           fstatfs(fd, &system) == 0 && system.f_type != kProcMagic && system.f_type != kSysfsMagic;
-}
-
 // One run from the opened input on; returns the message for its outcome,
 // empty on success.
-const char* RunOn(const Tool& tool, FileInputStream& file, OutputFile& output,
+std::string RunOn(const Tool& tool, FileInputStream& file, OutputFile& output,
                   const ProgressReport& progress)
 {
     std::unique_ptr<SpooledInputStream> spool;
@@ -153,7 +124,7 @@ int RunTool(const Tool& tool, int argc, char** argv)
     const bool toStandardOutput = outputPath.IsOk() && IsStandardOutput(outputPath);
     std::ostream& messages = toStandardOutput ? std::cerr : std::cout;
 
-    const char* message = "";
+    std::string message;
     if (!InputExists(inputPath) || !outputPath.IsOk())
         message = kErrorLine;
     // Opening the output truncates it, so it must never be the input.
@@ -165,7 +136,7 @@ int RunTool(const Tool& tool, int argc, char** argv)
         OutputFile output(outputPath, toStandardOutput);
         message = input.IsOk() ? RunOn(tool, input, output, progress.Report()) : kCouldNotRead;
     }
-    if (*message == '\0')
+    if (message.empty())
         return 0;
     log->ShowHeld();
     messages << message;

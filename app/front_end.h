@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/output_file.h"
-#include "golomb/format.h"
 #include "blocks/progress.h"
+#include "golomb/format.h"
 
 #include <wx/stream.h>
 

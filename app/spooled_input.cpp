@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -41,6 +43,17 @@ bool WriteAll(int fd, const char* data, size_t size)
     return true;
 }
 } // namespace
+
+bool Rereadable(FileInputStream& input)
+{
+    const int kProcMagic = 0x9FA0;
+    const int kSysfsMagic = 0x62656572;
+    struct stat info;
+    struct statfs system;
+    const int fd = input.GetFile()->fd();
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+           fstatfs(fd, &system) == 0 && system.f_type != kProcMagic && system.f_type != kSysfsMagic;
+}
 
 std::string TemporaryDirectory()
 {

@@ -39,3 +39,8 @@ private:
 
 // Where temporary files go: $TMPDIR, else /tmp.
 std::string TemporaryDirectory();
+
+// Whether a second read of the open file gives the same bytes: a regular file
+// of known size. Pseudo-files of /proc and /sys report no size, or a size
+// that is not their content, and may change from one read to the next.
+bool Rereadable(FileInputStream& input);

@@ -33,6 +33,8 @@ public:
     // The first pass: counts the input and plans the file. Nothing is
     // written, so a caller may open the output only after it.
     golomb::Status Count();
+    // The bytes Count found: what the file will hold.
+    uint64_t InputBytes() const { return m_done; }
     // The second pass: writes the file that Count planned.
     golomb::Status Write(golomb::Sink* output);
 

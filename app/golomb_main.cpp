@@ -1,0 +1,88 @@
+// golomb: the everyday command, with the conventions of gzip, xz and zstd.
+#include "app/command_line.h"
+#include "app/file_jobs.h"
+#include "app/interruption.h"
+#include "app/tool_log.h"
+
+#include <wx/strconv.h>
+
+#include <unistd.h>
+
+#include <iostream>
+
+namespace
+{
+const char* const kVersion = "golomb 1.0.0";
+
+// Compressed data on a terminal is noise at best, and a terminal's own
+// input is no compressed file.
+bool TerminalRefused(const CommandLine& line)
+{
+    if (line.force || line.mode == CommandLine::Mode::List)
+        return false;
+    bool usesStdin = line.files.empty();
+    for (const std::string& file : line.files)
+        usesStdin = usesStdin || file == "-";
+    if (line.mode == CommandLine::Mode::Compress)
+    {
+        const bool toStdout = line.toStdout || (usesStdin && line.output.empty());
+        if (toStdout && isatty(STDOUT_FILENO))
+        {
+            std::cerr << "golomb: compressed data not written to a terminal; use -f to force\n";
+            return true;
+        }
+        return false;
+    }
+    if (usesStdin && isatty(STDIN_FILENO))
+    {
+        std::cerr << "golomb: compressed data not read from a terminal; use -f to force\n";
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    CommandLine line;
+    std::string error;
+    if (!ParseCommandLine(argc, argv, line, error))
+    {
+        std::cerr << "golomb: " << error << "\nTry 'golomb --help' for more information.\n";
+        return 1;
+    }
+    if (line.help)
+    {
+        std::cout << UsageText();
+        return 0;
+    }
+    if (line.version)
+    {
+        std::cout << kVersion << '\n';
+        return 0;
+    }
+    if (line.files.empty())
+        line.files.push_back("-");
+    if (!line.output.empty() && line.files.size() > 1)
+    {
+        std::cerr << "golomb: -o names the output of one input only\n";
+        return 1;
+    }
+    if (TerminalRefused(line))
+        return 1;
+
+    // The wx file layer's lines, if a run fails, read like ours.
+    wxConvFileName = &wxConvISO8859_1;
+    delete wxLog::SetActiveTarget(new ToolLog("golomb"));
+    HandleInterruptions();
+    FileJobs jobs(line);
+    Outcome worst = Outcome::Done;
+    for (const std::string& file : line.files)
+    {
+        const Outcome outcome = jobs.Run(file);
+        if (outcome > worst)
+            worst = outcome;
+    }
+    jobs.Finish();
+    return worst == Outcome::Failed ? 1 : worst == Outcome::Warning ? 2 : 0;
+}

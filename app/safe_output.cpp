@@ -1,0 +1,117 @@
+#include "app/safe_output.h"
+
+#include "app/interruption.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+SafeOutput::SafeOutput() : m_fd(STDOUT_FILENO), m_errno(0), m_written(0) {}
+
+SafeOutput::SafeOutput(const std::string& path) : m_path(path), m_fd(-1), m_errno(0), m_written(0)
+{
+}
+
+bool SafeOutput::Open(std::string& error)
+{
+    if (m_path.empty())
+        return true;
+    const size_t slash = m_path.rfind('/');
+    const std::string directory = slash == std::string::npos ? "" : m_path.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
+    std::string pattern = directory + "." + base + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    m_fd = mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0)
+    {
+        error = std::strerror(errno);
+        return false;
+    }
+    m_temporary = name.data();
+    RemoveOnInterruption(m_temporary.c_str());
+    return true;
+}
+
+bool SafeOutput::Write(const uint8_t* data, size_t size)
+{
+    while (size > 0 && m_errno == 0)
+    {
+        const ssize_t wrote = write(m_fd, data, size);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+        {
+            m_errno = wrote < 0 ? errno : ENOSPC;
+            break;
+        }
+        data += wrote;
+        size -= size_t(wrote);
+        m_written += uint64_t(wrote);
+    }
+    return m_errno == 0;
+}
+
+bool SafeOutput::Commit(const struct stat* like, bool sync, std::string& error)
+{
+    if (m_temporary.empty())
+    {
+        if (m_errno != 0)
+            error = std::strerror(m_errno);
+        return m_errno == 0;
+    }
+    bool done = m_errno == 0;
+    int failure = m_errno;
+    if (done && like)
+    {
+        const struct timespec times[2] = {like->st_atim, like->st_mtim};
+        done = fchmod(m_fd, like->st_mode & 07777) == 0 && futimens(m_fd, times) == 0;
+    }
+    else if (done)
+    {
+        // A new file as any other program would make it.
+        const mode_t mask = umask(0);
+        umask(mask);
+        done = fchmod(m_fd, 0666 & ~mask) == 0;
+    }
+    if (done && sync)
+        done = fsync(m_fd) == 0;
+    if (failure == 0 && !done)
+        failure = errno;
+    if (close(m_fd) != 0 && done)
+    {
+        done = false;
+        failure = errno;
+    }
+    m_fd = -1;
+    if (done && rename(m_temporary.c_str(), m_path.c_str()) != 0)
+    {
+        done = false;
+        failure = errno;
+    }
+    if (!done)
+    {
+        error = std::strerror(failure);
+        Abandon();
+        return false;
+    }
+    RemoveOnInterruption(nullptr);
+    m_temporary.clear();
+    return true;
+}
+
+void SafeOutput::Abandon()
+{
+    if (m_temporary.empty())
+        return;
+    RemoveOnInterruption(nullptr);
+    if (m_fd >= 0)
+        close(m_fd);
+    m_fd = -1;
+    unlink(m_temporary.c_str());
+    m_temporary.clear();
+}

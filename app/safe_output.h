@@ -1,0 +1,42 @@
+#pragma once
+
+#include "golomb/stream.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+// Where one file's output goes. A named output is written under a temporary
+// name in its own directory and renamed into place only by Commit, so that
+// a failure or a signal never leaves a partial file under the output name;
+// the temporary goes on any failure or interruption. Standard output is
+// written as it is.
+class SafeOutput : public golomb::Sink
+{
+public:
+    // Standard output.
+    SafeOutput();
+    // `path`, once committed.
+    explicit SafeOutput(const std::string& path);
+    ~SafeOutput() override { Abandon(); }
+
+    // Creates the temporary; false with `error` set when it cannot.
+    bool Open(std::string& error);
+    bool Write(const uint8_t* data, size_t size) override;
+
+    // Closes the output, synced first when `sync`, gives it the permission
+    // bits and times of `like` (when not null) and renames it into place.
+    // False with `error` set when any step failed; the temporary is gone.
+    bool Commit(const struct stat* like, bool sync, std::string& error);
+    // Removes the temporary, if there is one.
+    void Abandon();
+
+    uint64_t Written() const { return m_written; }
+
+private:
+    std::string m_path;
+    std::string m_temporary;
+    int m_fd;
+    int m_errno; // of the first failed write, or 0
+    uint64_t m_written;
+};
