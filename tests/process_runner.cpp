@@ -1,6 +1,8 @@
 #include "tests/process_runner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -115,4 +117,61 @@ bool FileExists(const std::string& path)
 {
     struct stat info;
     return lstat(path.c_str(), &info) == 0;
+}
+
+std::vector<std::string> Entries(const std::string& directory)
+{
+    std::vector<std::string> names;
+    DIR* const dir = opendir(directory.c_str());
+    if (!dir)
+        throw std::runtime_error("cannot list " + directory);
+    while (const dirent* entry = readdir(dir))
+    {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+StalledFifo::StalledFifo(const std::string& path, const Bytes& data)
+{
+    mkfifo(path.c_str(), 0600);
+    m_writer = fork();
+    if (m_writer == 0)
+    {
+        const int fd = open(path.c_str(), O_WRONLY);
+        if (write(fd, data.data(), data.size() / 2) < 0)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+}
+
+StalledFifo::~StalledFifo()
+{
+    kill(m_writer, SIGKILL);
+    waitpid(m_writer, nullptr, 0);
+}
+
+int Start(const std::vector<std::string>& argv, const std::string& tmp,
+          const std::string& standardOutput)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            ::signal(signal, SIG_DFL);
+        setenv("TMPDIR", tmp.c_str(), 1);
+        const int out = open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        std::vector<char*> args;
+        for (const std::string& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
 }

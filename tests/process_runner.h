@@ -3,6 +3,7 @@
 #include "tests/reference_decoder.h"
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 struct ProcessResult
@@ -42,3 +43,35 @@ Bytes ReadFileBytes(const std::string& path);
 Bytes ReadNeededFile(const std::string& path);
 void WriteFileBytes(const std::string& path, const Bytes& bytes);
 bool FileExists(const std::string& path);
+
+// The names in `directory`, but . and ..; throws when it cannot be read.
+std::vector<std::string> Entries(const std::string& directory);
+
+// Waits until `ready` holds, for ten seconds at most.
+template <class Ready> bool WaitFor(Ready ready)
+{
+    for (int i = 0; i < 1000; ++i)
+    {
+        if (ready())
+            return true;
+        usleep(10 * 1000);
+    }
+    return false;
+}
+
+// A FIFO whose writer sends the first half of `data` and then stalls, so that
+// a run reading it is certain to be under way when it is interrupted.
+class StalledFifo
+{
+public:
+    StalledFifo(const std::string& path, const Bytes& data);
+    ~StalledFifo();
+
+private:
+    int m_writer;
+};
+
+// Starts `argv` with default signal handling, TMPDIR set to `tmp`, and
+// standard output on the file `standardOutput`; returns its process id.
+int Start(const std::vector<std::string>& argv, const std::string& tmp,
+          const std::string& standardOutput);

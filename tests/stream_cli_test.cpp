@@ -23,34 +23,6 @@ const Bytes kSample{1, 3, 3, 0, 0, 0, 0x41, 0x42, 0x43, 0x44, 0x58};
 // Two symbols announced, the second cut short: decodes to 22 only.
 const Bytes kTruncatedFile{4, 5, 3, 0, 0, 0, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x3F};
 
-std::vector<std::string> Entries(const std::string& directory)
-{
-    std::vector<std::string> names;
-    DIR* const dir = opendir(directory.c_str());
-    if (!dir)
-        throw std::runtime_error("cannot list " + directory);
-    while (const dirent* entry = readdir(dir))
-    {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(dir);
-    return names;
-}
-
-// Waits until `ready` holds, for a few seconds at most.
-template <class Ready> bool WaitFor(Ready ready)
-{
-    for (int i = 0; i < 1000; ++i)
-    {
-        if (ready())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 class StreamCliTest : public testing::Test
 {
 protected:
@@ -230,57 +202,6 @@ TEST_F(StreamCliTest, StandardErrorReadsLikeAUnixTool)
         EXPECT_EQ(result.out, c.out) << c.argv[2];
         EXPECT_EQ(result.err, c.err) << c.argv[2];
     }
-}
-
-// A FIFO whose writer sends the first half of `data` and then stalls, so that
-// a run reading it is certain to be under way when it is interrupted.
-class StalledFifo
-{
-public:
-    StalledFifo(const std::string& path, const Bytes& data)
-    {
-        mkfifo(path.c_str(), 0600);
-        m_writer = fork();
-        if (m_writer == 0)
-        {
-            const int fd = open(path.c_str(), O_WRONLY);
-            if (write(fd, data.data(), data.size() / 2) < 0)
-                _exit(1);
-            pause();
-            _exit(0);
-        }
-    }
-    ~StalledFifo()
-    {
-        kill(m_writer, SIGKILL);
-        waitpid(m_writer, nullptr, 0);
-    }
-
-private:
-    pid_t m_writer;
-};
-
-// Starts `argv` with default signal handling, TMPDIR set, and standard
-// output on `standardOutput`.
-pid_t Start(const std::vector<std::string>& argv, const std::string& tmp,
-            const std::string& standardOutput)
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-            ::signal(signal, SIG_DFL);
-        setenv("TMPDIR", tmp.c_str(), 1);
-        const int out = open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
 }
 
 // True when process `pid` holds a file whose name has been removed: the
