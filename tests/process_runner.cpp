@@ -175,3 +175,16 @@ int Start(const std::vector<std::string>& argv, const std::string& tmp,
     }
     return pid;
 }
+
+bool HoldsUnnamedFile(int pid)
+{
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    for (const std::string& fd : Entries(fds))
+    {
+        char target[4096];
+        const ssize_t size = readlink((fds + "/" + fd).c_str(), target, sizeof target);
+        if (size > 0 && std::string(target, size_t(size)).find("(deleted)") != std::string::npos)
+            return true;
+    }
+    return false;
+}

@@ -75,3 +75,7 @@ private:
 // standard output on the file `standardOutput`; returns its process id.
 int Start(const std::vector<std::string>& argv, const std::string& tmp,
           const std::string& standardOutput);
+
+// True when process `pid` holds a file whose name has been removed, such as
+// the encoder's temporary copy of its input.
+bool HoldsUnnamedFile(int pid);

@@ -204,21 +204,6 @@ TEST_F(StreamCliTest, StandardErrorReadsLikeAUnixTool)
     }
 }
 
-// True when process `pid` holds a file whose name has been removed: the
-// encoder's temporary copy.
-bool HoldsUnnamedFile(pid_t pid)
-{
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    for (const std::string& fd : Entries(fds))
-    {
-        char target[4096];
-        const ssize_t size = readlink((fds + "/" + fd).c_str(), target, sizeof target);
-        if (size > 0 && std::string(target, size_t(size)).find("(deleted)") != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
 TEST_F(StreamCliTest, InterruptionLeavesNoHalfFile)
 {
     const std::string fifo = m_dir.Path("fifo");
