@@ -8,8 +8,9 @@ build="${1:-build}"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb=$(ls "$build"/golomb_*.deb)
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/golomb-decode ./usr/bin/golomb-encode \
-            ./usr/share/man/man1/golomb-decode.1 ./usr/share/man/man1/golomb-encode.1 \
+for file in ./usr/bin/golomb ./usr/bin/golomb-decode ./usr/bin/golomb-encode \
+            ./usr/share/man/man1/golomb.1 ./usr/share/man/man1/golomb-decode.1 \
+            ./usr/share/man/man1/golomb-encode.1 ./usr/share/bash-completion/completions/golomb \
             ./usr/include/golomb/golomb.h ./usr/lib/libgolomb.a \
             ./usr/lib/cmake/golomb/golombConfig.cmake ./usr/lib/pkgconfig/golomb.pc; do
     grep -q " $file\$" <<<"$contents" || { echo "missing from $deb: $file"; exit 1; }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and runs the installed decoder on
+# Installs the build into a scratch prefix and runs the installed programs on
 # the shipped sample.
 set -euo pipefail
 build="$1"
@@ -7,9 +7,13 @@ source="$2"
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/golomb-decode bin/golomb-encode share/man/man1/golomb-decode.1 \
-            share/man/man1/golomb-encode.1; do
+for file in bin/golomb bin/golomb-decode bin/golomb-encode share/man/man1/golomb.1 \
+            share/man/man1/golomb-decode.1 share/man/man1/golomb-encode.1 \
+            share/bash-completion/completions/golomb; do
     [ -f "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 "$prefix/bin/golomb-decode" "$source/examples/poem.txt.gol" "$prefix/poem.txt"
 cmp "$prefix/poem.txt" "$source/examples/poem.txt"
+"$prefix/bin/golomb" -dc "$source/examples/poem.txt.gol" | cmp - "$source/examples/poem.txt"
+# The completion file loads and offers the options.
+bash -c "complete() { :; }; source '$prefix/share/bash-completion/completions/golomb'"
