@@ -235,12 +235,15 @@ Outcome FileJobs::Restore(const std::string& name)
     decoder.SetProgress(progress.Report());
     const golomb::Status status = decoder.Decode();
     ProgressLine::Clear();
+    // Whole bytes after the last announced symbol hold nothing the file
+    // announces: the symbols are restored, and the bytes are reported.
+    const bool trailing = status == golomb::Status::Complete && decoder.HasTrailingBytes();
     if (testing)
     {
         if (status != golomb::Status::Complete)
             return Fail(name, StatusText(status));
         Tell(name, "OK");
-        return Outcome::Done;
+        return trailing ? Warn(name, "trailing data ignored") : Outcome::Done;
     }
     // A truncated file's complete symbols stay only when asked for, and the
     // run still fails.
@@ -257,7 +260,7 @@ Outcome FileJobs::Restore(const std::string& name)
                    (toStdout ? "" : " -- created " + Printable(outputName)));
     if (m_line.removeInput && !toStdout && name != kStdin && unlink(name.c_str()) != 0)
         return Fail(name, std::strerror(errno));
-    return Outcome::Done;
+    return trailing ? Warn(name, "trailing data ignored") : Outcome::Done;
 }
 
 Outcome FileJobs::List(const std::string& name)

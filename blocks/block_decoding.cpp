@@ -71,7 +71,7 @@ void StreamDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set
                 return;
             uint64_t number;
             const size_t got =
-                m_blocks.Next(set->Block(), self.NextBlockSize(m_blockLimit), number);
+                m_blocks.Next(set->Block(), self.NextBlockSize(m_blockLimit), number, &set->offset);
             if (got == 0)
             {
                 m_pool.Release(set);
@@ -144,14 +144,19 @@ bool StreamDecoder::JoinBlock(const Table& table, Worker& self, BlockSet& set)
     }
     Guess* const guess = set.guessed ? &set.guess : nullptr;
     Meeting meeting = Missed;
-    while (guess && bridged < BlockSet::kBridgeRoom &&
+    // The bridge stops at the count, so that it is reached exactly where the
+    // reader stands.
+    while (guess && bridged < BlockSet::kBridgeRoom && bridged < m_remaining &&
            (meeting = Meet(*guess, reader.position)) == NotYet)
     {
         if (!reader.DecodeValue(index))
-            return Emit(bridge, bridged) && KeepCarry(reader);
+            return Emit(bridge, bridged, StreamBit(set, reader.position)) && KeepCarry(reader);
         bridge[bridged++] = Lookup(index);
     }
-    if (guess && meeting == InStep)
+    // A guess whose output reaches the count is of no use: where its last
+    // counted code word ends is not known. The last block is decoded exactly.
+    if (guess && meeting == InStep &&
+        size_t(guess->out - guess->begin) - guess->next + bridged < m_remaining)
     {
         // The code words before the boundary go right in front of the
         // guess's output from it, so that both leave in one write.
@@ -160,11 +165,12 @@ bool StreamDecoder::JoinBlock(const Table& table, Worker& self, BlockSet& set)
         // than that many code words are bridged.
         assert(kept >= set.output.data());
         std::memcpy(kept, bridge, bridged);
-        if (!Emit(kept, size_t(guess->out - kept)))
+        if (!Emit(kept, size_t(guess->out - kept),
+                  StreamBit(set, BitPosition(guess->cursor, base))))
             return false;
         reader.position = BitPosition(guess->cursor, base);
     }
-    else if (!Emit(bridge, bridged))
+    else if (!Emit(bridge, bridged, StreamBit(set, reader.position)))
         return false;
     return DecodeRest(RunOver(table, self, set), self, set, reader);
 }
@@ -193,7 +199,7 @@ bool StreamDecoder::DecodeRest(const RunInput<Table>& run, Worker& self, BlockSe
         }
         if (size_t(limit - out) < kOutputMargin)
         {
-            if (!Emit(begin, size_t(out - begin)))
+            if (!Emit(begin, size_t(out - begin), StreamBit(set, reader.position)))
                 return false;
             out = begin;
             continue;
@@ -204,17 +210,21 @@ bool StreamDecoder::DecodeRest(const RunInput<Table>& run, Worker& self, BlockSe
         // the block, which may run on into the next.
         uint32_t index;
         if (!reader.DecodeValue(index))
-            return Emit(begin, size_t(out - begin)) && KeepCarry(reader);
+            return Emit(begin, size_t(out - begin), StreamBit(set, reader.position)) &&
+                   KeepCarry(reader);
         *out++ = Lookup(index);
     }
-    return Emit(begin, size_t(out - begin));
+    return Emit(begin, size_t(out - begin), StreamBit(set, reader.position));
 }
 
 // In turn: writes what the count still takes of `size` bytes; false, having
 // stopped the work, once the count is reached or a write failed.
-bool StreamDecoder::Emit(const uint8_t* data, size_t size)
+bool StreamDecoder::Emit(const uint8_t* data, size_t size, uint64_t endBit)
 {
     const size_t kept = std::min(size, size_t(m_remaining));
+    // Every caller stops at the count, so where the last code word kept ends
+    // is where `data`'s end.
+    assert(kept == size);
     if (kept != 0 && !m_output->Write(data, kept))
     {
         m_pool.Stop(golomb::Status::WriteError);
@@ -224,6 +234,7 @@ bool StreamDecoder::Emit(const uint8_t* data, size_t size)
     m_written += kept;
     if (m_remaining != 0)
         return true;
+    m_endBit = endBit;
     m_pool.Stop(golomb::Status::Complete);
     return false;
 }

@@ -25,7 +25,7 @@ struct BlockSet
 
     explicit BlockSet(size_t blockSize)
         : input(kCarryRoom + blockSize + kSlack), output(kBridgeRoom + GuessRoom(blockSize)),
-          turn(0), start(nullptr), end(nullptr), guess(), guessed(false)
+          turn(0), offset(0), start(nullptr), end(nullptr), guess(), guessed(false)
     {
     }
 
@@ -39,8 +39,9 @@ struct BlockSet
 
     ByteBuffer input;
     ByteBuffer output;
-    uint64_t turn;  // blocks of the code stream before it
-    uint8_t* start; // the code stream in `input`
+    uint64_t turn;   // blocks of the code stream before it
+    uint64_t offset; // of Block() in the stream
+    uint8_t* start;  // the code stream in `input`
     uint8_t* end;
     Guess guess;
     bool guessed; // `guess` decoded from `start` and is of use

@@ -5,7 +5,7 @@ SharedBlocks::SharedBlocks(golomb::Source* source, uint64_t limit)
 {
 }
 
-size_t SharedBlocks::Next(uint8_t* into, size_t size, uint64_t& number)
+size_t SharedBlocks::Next(uint8_t* into, size_t size, uint64_t& number, uint64_t* offset)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_ended || m_failed || m_total == m_limit)
@@ -18,6 +18,8 @@ size_t SharedBlocks::Next(uint8_t* into, size_t size, uint64_t& number)
     m_total += got;
     if (got != 0)
         number = m_blocks++;
+    if (offset)
+        *offset = m_total - got;
     return got;
 }
 

@@ -20,7 +20,8 @@ public:
     // Reads the next block, up to `size` bytes, into `into`, and gives its
     // number; 0 once the stream has ended or failed, or the limit is
     // reached.
-    size_t Next(uint8_t* into, size_t size, uint64_t& number);
+    // Where `offset` is given, it receives the block's offset in the stream.
+    size_t Next(uint8_t* into, size_t size, uint64_t& number, uint64_t* offset = nullptr);
 
     // Bytes read so far.
     uint64_t Total();

@@ -53,6 +53,7 @@ bool StreamDecoder::ReadHeader()
     m_remainderBits = golomb::RemainderBits(m_divisor);
     m_symbolCount = m_header.symbolCount;
     golomb::FlatTable(m_header, m_bytes);
+    m_endBit = 8 * uint64_t(golomb::kHeaderSize + m_header.table.size());
     return true;
 }
 
@@ -63,7 +64,8 @@ bool StreamDecoder::ReadHeaderByte(uint8_t& byte)
         if (!m_headerSet)
             m_headerSet = m_pool.Take();
         m_headerAt = m_headerSet->Block();
-        m_headerEnd = m_headerAt + m_blocks.Next(m_headerAt, m_blockLimit, m_firstBlock);
+        m_headerEnd = m_headerAt +
+                      m_blocks.Next(m_headerAt, m_blockLimit, m_firstBlock, &m_headerSet->offset);
         if (m_headerAt == m_headerEnd)
             return false;
     }
@@ -93,4 +95,13 @@ golomb::Status StreamDecoder::DecodeSymbols()
         return golomb::Status::Complete;
     m_narrowTable.Build(m_divisor, m_remainderBits, m_bytes);
     return ChooseWideWindow() ? DecodeAll(m_wideTable) : DecodeAll(m_narrowTable);
+}
+
+bool StreamDecoder::HasTrailingBytes()
+{
+    if (m_blocks.Total() > (m_endBit + 7) / 8)
+        return true;
+    uint8_t probe;
+    uint64_t number;
+    return m_blocks.Next(&probe, 1, number) > 0;
 }

@@ -55,6 +55,10 @@ public:
     // thread alone.
     void SetHelper(bool allowed) { m_helperAllowed = allowed; }
 
+    // After a complete Decode: whether whole bytes follow the one in which
+    // the last announced code word ends. Reads on to tell, one byte at most.
+    bool HasTrailingBytes();
+
     // The header read, once Decode has read it.
     const golomb::Header& GetHeader() const { return m_header; }
 
@@ -96,7 +100,13 @@ private:
     template <class Table> bool JoinBlock(const Table& table, Worker& self, BlockSet& set);
     template <class Table>
     bool DecodeRest(const RunInput<Table>& run, Worker& self, BlockSet& set, ExactReader& reader);
-    bool Emit(const uint8_t* data, size_t size);
+    // `endBit`: where in the stream the code words of `data` end.
+    bool Emit(const uint8_t* data, size_t size, uint64_t endBit);
+    // The stream bit of `position`, a bit of the set's input buffer.
+    static uint64_t StreamBit(const BlockSet& set, uint64_t position)
+    {
+        return 8 * set.offset + position - 8 * BlockSet::kCarryRoom;
+    }
     bool KeepCarry(const ExactReader& reader);
 
     uint8_t Lookup(uint32_t index) const
@@ -138,4 +148,7 @@ private:
     uint32_t m_remaining;
     Carry m_carry;
     uint64_t m_written;
+    // Where the code words written so far end, once the count is reached;
+    // before, where the header ends.
+    uint64_t m_endBit;
 };

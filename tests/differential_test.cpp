@@ -88,7 +88,9 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
         for (const auto& way : ways)
         {
             Bytes output;
-            const golomb::Status status = DecodeBytes(file, output, way.window, way.blockLimit);
+            bool trailing = false;
+            const golomb::Status status =
+                DecodeBytes(file, output, way.window, way.blockLimit, &trailing);
             ASSERT_EQ(status,
                       expected.complete ? golomb::Status::Complete : golomb::Status::Truncated)
                 << "file " << i << ", window " << int(way.window) << ", blocks of "
@@ -97,6 +99,8 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
                 << "file " << i << ", window " << int(way.window) << ", blocks of "
                 << way.blockLimit << ": " << output.size() << " bytes, expected "
                 << expected.output.size();
+            ASSERT_EQ(trailing, expected.trailing)
+                << "file " << i << ", blocks of " << way.blockLimit;
         }
     }
 }

@@ -105,7 +105,13 @@ TEST_F(GolombCliTest, Cases)
         {"G -t poem.gol", 0, "", {{"poem", kAbsent}}},
         {"G -tv poem.gol", 0, "poem.gol: OK\n", {}},
         {"G -t cut.gol", 1, truncated, {{"cut", kAbsent}}},
-        // Damaged files: no half-file, unless asked for.
+        // Damaged files: no half-file, unless asked for; bytes after the
+        // last symbol are reported, as gzip does.
+        {"cat poem.gol poem.gol > twice.gol; G -d twice.gol",
+         2,
+         "golomb: twice.gol: trailing data ignored\n",
+         {{"twice", "poem.txt"}}},
+        {"cat poem.gol poem.gol > twice.gol; G -tq twice.gol", 2, "", {}},
         {"G -d cut.gol", 1, truncated, {{"cut", kAbsent}}},
         {"G -d --keep-partial cut.gol", 1, truncated, {{"cut", "partial"}}},
         {"G -dc cut.gol > out", 1, truncated, {{"out", "partial"}}},

@@ -36,7 +36,7 @@ bool FailingSink::Write(const uint8_t* data, size_t size)
 }
 
 golomb::Status DecodeFrom(golomb::Source& input, Bytes& output, StreamDecoder::Window window,
-                          size_t blockLimit)
+                          size_t blockLimit, bool* trailing)
 {
     output.clear();
     golomb::VectorSink sink(output);
@@ -44,14 +44,17 @@ golomb::Status DecodeFrom(golomb::Source& input, Bytes& output, StreamDecoder::W
     decoder.SetWindow(window);
     if (blockLimit != 0)
         decoder.SetBlockLimit(blockLimit);
-    return decoder.Decode();
+    const golomb::Status status = decoder.Decode();
+    if (trailing)
+        *trailing = status == golomb::Status::Complete && decoder.HasTrailingBytes();
+    return status;
 }
 
 golomb::Status DecodeBytes(const Bytes& file, Bytes& output, StreamDecoder::Window window,
-                           size_t blockLimit)
+                           size_t blockLimit, bool* trailing)
 {
     golomb::MemorySource input(file.data(), file.size());
-    return DecodeFrom(input, output, window, blockLimit);
+    return DecodeFrom(input, output, window, blockLimit, trailing);
 }
 
 golomb::Status EncodeBytes(const Bytes& input, Bytes& output)

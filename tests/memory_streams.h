@@ -36,13 +36,14 @@ private:
 
 // Decodes `file` from memory into `output`, with the fast loop's lookup
 // window chosen as `window` says, reading blocks of at most `blockLimit`
-// bytes where it is not 0.
+// bytes where it is not 0. Where `trailing` is given, it receives whether
+// whole bytes follow the last code word of a complete stream.
 golomb::Status DecodeBytes(const Bytes& file, Bytes& output,
                            StreamDecoder::Window window = StreamDecoder::Window::Sampled,
-                           size_t blockLimit = 0);
+                           size_t blockLimit = 0, bool* trailing = nullptr);
 golomb::Status DecodeFrom(golomb::Source& input, Bytes& output,
                           StreamDecoder::Window window = StreamDecoder::Window::Sampled,
-                          size_t blockLimit = 0);
+                          size_t blockLimit = 0, bool* trailing = nullptr);
 
 // Encodes `input` from memory into `output`.
 golomb::Status EncodeBytes(const Bytes& input, Bytes& output);

@@ -23,7 +23,9 @@ public:
         m_reader = fork();
         if (m_reader == 0)
         {
-            usleep(1500 * 1000);
+            // Long enough that a slow start under a loaded machine still
+            // leaves the run waiting here for over a second.
+            usleep(2500 * 1000);
             const int fd = open(path.c_str(), O_RDONLY);
             char buffer[65536];
             while (read(fd, buffer, sizeof buffer) > 0)
