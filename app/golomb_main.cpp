@@ -73,7 +73,8 @@ int main(int argc, char** argv)
 
     // The wx file layer's lines, if a run fails, read like ours.
     wxConvFileName = &wxConvISO8859_1;
-    delete wxLog::SetActiveTarget(new ToolLog("golomb"));
+    ToolLog* const log = new ToolLog("golomb");
+    delete wxLog::SetActiveTarget(log);
     HandleInterruptions();
     FileJobs jobs(line);
     Outcome worst = Outcome::Done;
@@ -84,5 +85,7 @@ int main(int argc, char** argv)
             worst = outcome;
     }
     jobs.Finish();
+    if (worst == Outcome::Failed)
+        log->ShowHeld();
     return worst == Outcome::Failed ? 1 : worst == Outcome::Warning ? 2 : 0;
 }
