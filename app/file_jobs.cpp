@@ -48,17 +48,26 @@ private:
     uint64_t m_written = 0;
 };
 
+} // namespace
+
 // An open input: a named file, or standard input.
-struct Input
+struct FileJobs::Input
 {
     explicit Input(const std::string& name)
         : stream(name == kStdin ? new FileInputStream(STDIN_FILENO)
-                                : new FileInputStream(wxString(name.c_str(), wxConvISO8859_1)))
+                                : new FileInputStream(wxString(name.c_str(), wxConvISO8859_1))),
+          regular(false)
     {
+        regular = stream->IsOk() && name != kStdin && fstat(stream->GetFile()->fd(), &info) == 0 &&
+                  S_ISREG(info.st_mode);
     }
+    // The permission bits and times an output takes: a regular file's.
+    const struct stat* Like() const { return regular ? &info : nullptr; }
+
     std::unique_ptr<FileInputStream> stream;
+    struct stat info;
+    bool regular;
 };
-} // namespace
 
 std::string Saving(uint64_t original, uint64_t compressed)
 {
@@ -164,8 +173,6 @@ Outcome FileJobs::Compress(const std::string& name)
     Input input(name);
     if (!input.stream->IsOk())
         return Fail(name, std::strerror(errno));
-    struct stat info;
-    fstat(input.stream->GetFile()->fd(), &info);
     std::unique_ptr<SpooledInputStream> spool;
     if (!Rereadable(*input.stream))
     {
@@ -190,12 +197,18 @@ Outcome FileJobs::Compress(const std::string& name)
         return Fail(name, "could not write a temporary copy of the input");
     if (status != golomb::Status::Complete)
         return Fail(name, StatusText(status));
-    const bool regular = name != kStdin && S_ISREG(info.st_mode);
-    if (!output->Commit(regular ? &info : nullptr, m_line.removeInput, error))
-        return Fail(toStdout ? "(stdout)" : outputName, error);
-    Tell(name, Saving(encoder.InputBytes(), output->Written()) +
-                   (toStdout ? "" : " -- created " + Printable(outputName)));
-    if (m_line.removeInput && !toStdout && name != kStdin && unlink(name.c_str()) != 0)
+    return Deliver(name, input, *output, outputName,
+                   Saving(encoder.InputBytes(), output->Written()));
+}
+
+Outcome FileJobs::Deliver(const std::string& name, const Input& input, SafeOutput& output,
+                          const std::string& outputName, const std::string& saving)
+{
+    std::string error;
+    if (!output.Commit(input.Like(), m_line.removeInput, error))
+        return Fail(outputName.empty() ? "(stdout)" : outputName, error);
+    Tell(name, saving + (outputName.empty() ? "" : " -- created " + Printable(outputName)));
+    if (m_line.removeInput && !outputName.empty() && name != kStdin && unlink(name.c_str()) != 0)
         return Fail(name, std::strerror(errno));
     return Outcome::Done;
 }
@@ -214,8 +227,6 @@ Outcome FileJobs::Restore(const std::string& name)
     Input input(name);
     if (!input.stream->IsOk())
         return Fail(name, std::strerror(errno));
-    struct stat info;
-    fstat(input.stream->GetFile()->fd(), &info);
     std::unique_ptr<golomb::Sink> output;
     SafeOutput* safe = nullptr;
     if (testing)
@@ -247,20 +258,18 @@ Outcome FileJobs::Restore(const std::string& name)
     }
     // A truncated file's complete symbols stay only when asked for, and the
     // run still fails.
-    std::string error;
-    if (status != golomb::Status::Complete &&
-        !(m_line.keepPartial && status == golomb::Status::Truncated))
-        return Fail(name, StatusText(status));
-    const bool regular = name != kStdin && S_ISREG(info.st_mode);
-    if (!safe->Commit(regular ? &info : nullptr, m_line.removeInput, error))
-        return Fail(toStdout ? "(stdout)" : outputName, error);
     if (status != golomb::Status::Complete)
+    {
+        std::string error;
+        if (m_line.keepPartial && status == golomb::Status::Truncated &&
+            !safe->Commit(input.Like(), false, error))
+            Fail(toStdout ? "(stdout)" : outputName, error);
         return Fail(name, StatusText(status));
-    Tell(name, (regular ? Saving(safe->Written(), uint64_t(info.st_size)) : std::string("done")) +
-                   (toStdout ? "" : " -- created " + Printable(outputName)));
-    if (m_line.removeInput && !toStdout && name != kStdin && unlink(name.c_str()) != 0)
-        return Fail(name, std::strerror(errno));
-    return trailing ? Warn(name, "trailing data ignored") : Outcome::Done;
+    }
+    const Outcome delivered =
+        Deliver(name, input, *safe, outputName,
+                input.regular ? Saving(safe->Written(), uint64_t(input.info.st_size)) : "done");
+    return delivered == Outcome::Done && trailing ? Warn(name, "trailing data ignored") : delivered;
 }
 
 Outcome FileJobs::List(const std::string& name)
@@ -276,10 +285,9 @@ Outcome FileJobs::List(const std::string& name)
     if (golomb::ReadHeader(head, size, header, headerBytes) != golomb::Status::Complete)
         return Fail(name, StatusText(golomb::Status::Truncated));
     // The compressed size: a file states it; a pipe is read to its end.
-    struct stat info;
     uint64_t bytes = size;
-    if (fstat(input.stream->GetFile()->fd(), &info) == 0 && S_ISREG(info.st_mode))
-        bytes = uint64_t(info.st_size);
+    if (input.regular)
+        bytes = uint64_t(input.info.st_size);
     else
     {
         uint8_t rest[65536];

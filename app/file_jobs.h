@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/command_line.h"
+#include "app/safe_output.h"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,12 @@ private:
     Outcome Compress(const std::string& name);
     Outcome Restore(const std::string& name);
     Outcome List(const std::string& name);
+
+    struct Input;
+    // Puts a finished output in place, says so, and removes the input when
+    // asked; `outputName` is empty for standard output.
+    Outcome Deliver(const std::string& name, const Input& input, SafeOutput& output,
+                    const std::string& outputName, const std::string& saving);
 
     Outcome Warn(const std::string& name, const std::string& text) const;
     Outcome Fail(const std::string& name, const std::string& text) const;

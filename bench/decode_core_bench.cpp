@@ -1,10 +1,10 @@
 // The coding cores alone, on memory: no file system, no process start, no
 // wx. Each data set is 16 MiB of bytes of a given shape, encoded once.
 #include "golomb/golomb.h"
+#include "lib/memory_io.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -46,31 +46,6 @@ private:
     size_t m_count = 0;
 };
 
-// A source over memory, as the library's own memory form reads it.
-class BytesSource : public golomb::Source
-{
-public:
-    explicit BytesSource(const Bytes& data) : m_data(data), m_position(0) {}
-    size_t Read(uint8_t* into, size_t size) override
-    {
-        const size_t count = std::min(size, m_data.size() - m_position);
-        std::copy_n(m_data.data() + m_position, count, into);
-        m_position += count;
-        return count;
-    }
-    bool Failed() const override { return false; }
-    bool Rewind() override
-    {
-        m_position = 0;
-        return true;
-    }
-    int64_t Length() const override { return int64_t(m_data.size()); }
-
-private:
-    const Bytes& m_data;
-    size_t m_position;
-};
-
 void DecodeCore(benchmark::State& state, double ratio, int threads)
 {
     Bytes encoded;
@@ -79,7 +54,7 @@ void DecodeCore(benchmark::State& state, double ratio, int threads)
     options.threads = threads;
     for (auto _ : state)
     {
-        BytesSource input(encoded);
+        golomb::MemorySource input(encoded.data(), encoded.size());
         CountingSink output;
         benchmark::DoNotOptimize(golomb::DecodeStream(input, output, options));
     }
@@ -93,7 +68,7 @@ void EncodeCore(benchmark::State& state, double ratio, int threads)
     options.threads = threads;
     for (auto _ : state)
     {
-        BytesSource input(data);
+        golomb::MemorySource input(data.data(), data.size());
         CountingSink output;
         benchmark::DoNotOptimize(golomb::EncodeStream(input, output, options));
     }

@@ -28,8 +28,8 @@ StreamEncoder::CodeSet::CodeSet(size_t blockSize)
 }
 
 StreamEncoder::StreamEncoder(golomb::Source* input)
-    : m_input(input), m_helperAllowed(true), m_alwaysPairs(false), m_counts(), m_progress(),
-      m_work(0), m_done(0), m_blockSize(BlockSizeFor(input->Length())),
+    : m_input(input), m_length(input->Length()), m_helperAllowed(true), m_alwaysPairs(false),
+      m_counts(), m_progress(), m_work(0), m_done(0), m_blockSize(BlockSizeFor(m_length)),
       m_pool(kCodeSets, m_blockSize)
 {
 }
@@ -49,11 +49,10 @@ bool StreamEncoder::Helping() const
 
 golomb::Status StreamEncoder::Count()
 {
-    const int64_t length = m_input->Length();
     // A source that states its length is refused without reading it.
-    if (length > int64_t(golomb::kMaxSymbols))
+    if (m_length > int64_t(golomb::kMaxSymbols))
         return golomb::Status::TooLarge;
-    m_work = length < 0 ? 0 : 2 * uint64_t(length);
+    m_work = m_length < 0 ? 0 : 2 * uint64_t(m_length);
     // One byte past the most the header can count tells a too large input.
     SharedBlocks blocks(m_input, golomb::kMaxSymbols + 1);
     ByteCounts helped = {};

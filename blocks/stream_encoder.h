@@ -74,6 +74,7 @@ private:
     bool JoinBlock(const CodeTable& codes, CodeSet& set);
 
     golomb::Source* m_input;
+    int64_t m_length; // as the source states it, or -1
     bool m_helperAllowed;
     bool m_alwaysPairs;
     std::unique_ptr<OrderedOutput> m_output;

@@ -219,6 +219,20 @@ private:
     golomb::MemorySource m_source;
 };
 
+// Encodes `first`, which turns into `second` between the passes, and
+// decodes the file again; the encoding and the decoding must complete.
+Bytes RestoredAfterChange(const Bytes& first, const Bytes& second)
+{
+    ChangingSource source(first, second);
+    Bytes encoded;
+    golomb::VectorSink sink(encoded);
+    StreamEncoder encoder(&source);
+    EXPECT_EQ(encoder.Encode(&sink), golomb::Status::Complete);
+    Bytes decoded;
+    EXPECT_EQ(DecodeBytes(encoded, decoded), golomb::Status::Complete);
+    return decoded;
+}
+
 TEST(EncoderTest, InputChangedBetweenPassesIsRefused)
 {
     // Skewed bytes are multiples of 37. A 1 is in no table; swapping 0 and
@@ -252,14 +266,7 @@ TEST(EncoderTest, BytesAppendedAfterCountingAreLeftOut)
     const Bytes input = RandomBytes(3 << 20, true, 6);
     Bytes grown = input;
     grown.insert(grown.end(), 5000, 37);
-    ChangingSource source(input, grown);
-    Bytes encoded;
-    golomb::VectorSink sink(encoded);
-    StreamEncoder encoder(&source);
-    ASSERT_EQ(encoder.Encode(&sink), golomb::Status::Complete);
-    Bytes decoded;
-    EXPECT_EQ(DecodeBytes(encoded, decoded), golomb::Status::Complete);
-    EXPECT_TRUE(decoded == input);
+    EXPECT_TRUE(RestoredAfterChange(input, grown) == input);
 }
 
 TEST(EncoderTest, InputReorderedBetweenPassesIsCodedAsRead)
@@ -270,14 +277,8 @@ TEST(EncoderTest, InputReorderedBetweenPassesIsCodedAsRead)
     // what the second pass read.
     const Bytes input = RandomBytes(3 << 20, true, 5);
     const Bytes reversed(input.rbegin(), input.rend());
-    ChangingSource source(input, reversed);
-    Bytes encoded;
-    golomb::VectorSink sink(encoded);
-    StreamEncoder encoder(&source);
-    ASSERT_EQ(encoder.Encode(&sink), golomb::Status::Complete);
-    Bytes decoded;
-    EXPECT_EQ(DecodeBytes(encoded, decoded), golomb::Status::Complete);
-    EXPECT_TRUE(decoded == reversed) << "the file does not hold the input as read";
+    EXPECT_TRUE(RestoredAfterChange(input, reversed) == reversed)
+        << "the file does not hold the input as read";
 }
 
 TEST(EncoderTest, BlockPhasesAreWhereEachBlocksCodeWordsStart)

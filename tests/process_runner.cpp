@@ -14,6 +14,20 @@
 #include <iterator>
 #include <stdexcept>
 
+namespace
+{
+// In a forked child: becomes `argv`, or ends with 127 as a shell would.
+[[noreturn]] void Exec(const std::vector<std::string>& argv)
+{
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+}
+} // namespace
+
 ProcessResult RunProcess(const std::vector<std::string>& argv)
 {
     int pipeFds[2];
@@ -32,12 +46,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv)
         dup2(fileno(errors), 2);
         dup2(pipeFds[1], 1);
         close(pipeFds[0]);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        Exec(argv);
     }
     close(pipeFds[1]);
     ProcessResult result{-1, 0, std::string(), std::string(), 0};
@@ -166,12 +175,7 @@ int Start(const std::vector<std::string>& argv, const std::string& tmp,
         setenv("TMPDIR", tmp.c_str(), 1);
         const int out = open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
-        std::vector<char*> args;
-        for (const std::string& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        Exec(argv);
     }
     return pid;
 }
