@@ -2,6 +2,7 @@
 
 #include "app/progress_line.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +13,15 @@ namespace
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<const char*> g_removable(nullptr);
+
+sigset_t Interruptions()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kSignals)
+        sigaddset(&set, signal);
+    return set;
+}
 
 // Only async-signal-safe calls: the handler may interrupt anything, the
 // heap and stdio included.
@@ -34,9 +44,7 @@ void HandleInterruptions()
                   "the handler reads the path without a lock");
     struct sigaction action = {};
     action.sa_handler = OnInterruption;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kSignals)
-        sigaddset(&action.sa_mask, signal);
+    action.sa_mask = Interruptions();
     for (const int signal : kSignals)
     {
         struct sigaction previous;
@@ -48,4 +56,15 @@ void HandleInterruptions()
 void RemoveOnInterruption(const char* path)
 {
     g_removable.store(path);
+}
+
+InterruptionsHeld::InterruptionsHeld()
+{
+    const sigset_t held = Interruptions();
+    pthread_sigmask(SIG_BLOCK, &held, &m_previous);
+}
+
+InterruptionsHeld::~InterruptionsHeld()
+{
+    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
 }

@@ -35,6 +35,7 @@ OutputFile::~OutputFile()
 
 wxOutputStream* OutputFile::Open()
 {
+    const InterruptionsHeld held;
     if (m_isStandardOutput)
         m_stream.reset(new wxFileOutputStream(STDOUT_FILENO));
     else

@@ -26,6 +26,7 @@ bool SafeOutput::Open(std::string& error)
     std::string pattern = directory + "." + base + ".XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
+    const InterruptionsHeld held;
     m_fd = mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0)
     {

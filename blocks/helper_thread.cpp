@@ -1,5 +1,8 @@
 #include "blocks/helper_thread.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 HelperThread::HelperThread() : m_busy(false), m_stop(false) {}
 
 HelperThread::~HelperThread()
@@ -28,7 +31,17 @@ void HelperThread::Post(std::function<void()> task)
         m_busy = true;
     }
     if (!m_thread.joinable())
+    {
+        // The thread starts with every signal blocked, so that a program's
+        // handlers run on its own threads and a signal it holds back while
+        // it names a file cannot slip in here instead.
+        sigset_t all;
+        sigset_t previous;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &previous);
         m_thread = std::thread(&HelperThread::Loop, this);
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
     m_changed.notify_all();
 }
 
