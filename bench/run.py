@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
-"""Times golomb-decode and golomb-encode against gzip, zstd and cat on four
-64 MiB data sets and prints one table per direction.
+"""Times the golomb coders against cat, zstd and gzip on four 64 MiB data
+sets and prints one table: wall and CPU medians, the ratios that matter and
+peak memory, for the default run (both cores) and for one thread.
 
-usage: bench/run.py [build folder] [runs]
+usage: bench/run.py [build folder] [runs] [--large]
+
+--large adds the text set repeated to 1 GiB, to show that the rate and the
+memory of a run do not depend on the input's size.
 """
 import json
 import os
@@ -14,91 +18,138 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 SETS = ["text", "binary", "geometric", "uniform"]
 MIB = 1024 * 1024
+LARGE_COPIES = 16
 
 
-def median_seconds(commands, runs, outputs):
-    """Median wall seconds of each command. The commands take turns, one run
-    each per round in a rotating order, after a round that only warms the
-    caches: a slow spell of a shared machine then falls on every command
-    alike instead of on whichever ran during it, and the ratios between
-    them hold. The outputs are removed before every run, so no tool pays for
-    truncating the previous run's file."""
+def medians(commands, runs, outputs):
+    """Median wall and CPU (user + system) seconds of each command. The
+    commands take turns, one run each per round in a rotating order, after a
+    round that only warms the caches: a slow spell of a shared machine then
+    falls on every command alike instead of on whichever ran during it, and
+    the ratios between them hold. The outputs are removed before every run,
+    so no tool pays for truncating the previous run's file."""
     prepare = "rm -f " + " ".join("'%s'" % o for o in outputs)
-    times = [[] for _ in commands]
+    walls = [[] for _ in commands]
+    cpus = [[] for _ in commands]
     with tempfile.NamedTemporaryFile(suffix=".json") as export:
-        for turn in range(int(runs) + 1):
+        for turn in range(runs + 1):
             order = [(turn + i) % len(commands) for i in range(len(commands))]
             run = subprocess.run(["hyperfine", "--style", "none", "-r", "1", "--prepare", prepare,
                                   "--export-json", export.name] + [commands[i] for i in order],
                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             if run.returncode != 0:
                 sys.exit(run.stderr)
-            results = json.load(open(export.name))["results"]
+            with open(export.name) as f:
+                results = json.load(f)["results"]
             if turn > 0:
                 for i, result in zip(order, results):
-                    times[i].append(result["times"][0])
-    return [statistics.median(t) for t in times]
+                    walls[i].append(result["times"][0])
+                    cpus[i].append(result["user"] + result["system"])
+    return [(statistics.median(w), statistics.median(c)) for w, c in zip(walls, cpus)]
 
 
-def peak_kib(argv):
-    """Peak resident size of one run of argv, from the kernel's accounting."""
-    pid = os.fork()
-    if pid == 0:
-        os.execv(argv[0], argv)
-    _, status, usage = os.wait4(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit("%s failed" % " ".join(argv))
-    return usage.ru_maxrss
+def peak_mib(command):
+    """Peak resident size of one run of a shell command. GNU time runs it
+    from a small process of its own: a process forked from this script would
+    start out with the script's own pages counted."""
+    with tempfile.NamedTemporaryFile(suffix=".txt") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, "sh", "-c", command],
+                       check=True, stdout=subprocess.DEVNULL)
+        return int(open(report.name).read().split()[-1]) / 1024
+
+
+def q(path):
+    return "'%s'" % path
+
+
+class Bench:
+    def __init__(self, build, runs):
+        self.runs = runs
+        app = os.path.join(build, "app")
+        self.classic_decode = os.path.join(app, "golomb-decode")
+        self.classic_encode = os.path.join(app, "golomb-encode")
+        self.golomb = os.path.join(app, "golomb")
+        self.rows = []
+
+    def measure(self, name, src):
+        """Encodes `src` with every tool, checks the round trip and times
+        both directions."""
+        gol, gz, zst = src + ".gol", src + ".gz", src + ".zst"
+        out = src + ".out"
+        subprocess.run([self.classic_encode, src, gol], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run("gzip -c %s > %s" % (q(src), q(gz)), shell=True, check=True)
+        subprocess.run(["zstd", "-q", "-f", src, "-o", zst], check=True)
+        subprocess.run([self.classic_decode, gol, out], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run(["cmp", src, out], check=True)
+        size = os.path.getsize(src)
+
+        decode = {
+            "golomb": "%s %s %s" % (q(self.classic_decode), q(gol), q(out)),
+            "golomb -T1": "%s -T1 -dc %s > %s" % (q(self.golomb), q(gol), q(out)),
+            "zstd": "zstd -q -dc %s > %s" % (q(zst), q(out)),
+            "gzip": "gzip -dc %s > %s" % (q(gz), q(out)),
+            "cat": "cat %s > %s" % (q(src), q(out)),
+        }
+        self.direction(name, "decode", size, decode, [out])
+        encode = {
+            "golomb": "%s %s %s" % (q(self.classic_encode), q(src), q(out)),
+            "golomb -T1": "%s -T1 -c %s > %s" % (q(self.golomb), q(src), q(out)),
+            "zstd": "zstd -q -c %s > %s" % (q(src), q(out)),
+            "gzip": "gzip -c %s > %s" % (q(src), q(out)),
+            "cat": "cat %s > %s" % (q(src), q(out)),
+        }
+        self.direction(name, "encode", size, encode, [out])
+        os.remove(out)
+
+    def direction(self, name, direction, size, commands, outputs):
+        tools = list(commands)
+        times = dict(zip(tools, medians([commands[t] for t in tools], self.runs, outputs)))
+        for tool in tools:
+            wall, cpu = times[tool]
+            peak = peak_mib(commands[tool])
+            ratios = None
+            if tool.startswith("golomb"):
+                ratios = (wall / times["cat"][0], wall / times["zstd"][0],
+                          cpu / times["zstd"][1], wall / times["gzip"][0])
+            self.rows.append((name, direction, tool, wall, cpu, size / MIB / wall, ratios, peak))
+
+    def print_table(self):
+        print("\nMedians of %d runs taking turns; MiB/s of restored data; ratios = golomb / "
+              "other" % self.runs)
+        print("| data | way | tool | wall ms | CPU ms | MiB/s | wall / cat | wall / zstd "
+              "| CPU / zstd | wall / gzip | peak RSS MiB |")
+        print("|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+        for name, direction, tool, wall, cpu, rate, ratios, peak in self.rows:
+            shown = ["%.2f" % r for r in ratios] if ratios else [""] * 4
+            print("| %s | %s | %s | %.1f | %.1f | %.0f | %s | %.1f |" % (
+                name, direction, tool, wall * 1000, cpu * 1000, rate, " | ".join(shown), peak))
+
+
+def make_large(data):
+    """The text set repeated to 1 GiB."""
+    path = os.path.join(data, "text-1g")
+    text = os.path.join(data, "text")
+    if not os.path.exists(path) or os.path.getsize(path) != LARGE_COPIES * os.path.getsize(text):
+        with open(text, "rb") as f:
+            chunk = f.read()
+        with open(path, "wb") as f:
+            for _ in range(LARGE_COPIES):
+                f.write(chunk)
+    return path
 
 
 def main():
-    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-    runs = sys.argv[2] if len(sys.argv) > 2 else "7"
-    decode = os.path.join(build, "app", "golomb-decode")
-    encode = os.path.join(build, "app", "golomb-encode")
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    build = os.path.abspath(args[0] if args else "build")
+    runs = int(args[1]) if len(args) > 1 else 7
     data = os.path.join(build, "bench-data")
     subprocess.run([sys.executable, os.path.join(HERE, "datasets.py"), data], check=True)
-    out = os.path.join(data, "out")
-
-    dec_rows, enc_rows = [], []
+    bench = Bench(build, runs)
     for name in SETS:
-        src = os.path.join(data, name)
-        gol, gz, zst = src + ".gol", src + ".gz", src + ".zst"
-        enc_mem = peak_kib([encode, src, gol])
-        subprocess.run("gzip -c '%s' > '%s'" % (src, gz), shell=True, check=True)
-        subprocess.run(["zstd", "-q", "-f", src, "-o", zst], check=True)
-        dec_mem = peak_kib([decode, gol, out])
-        subprocess.run(["cmp", src, out], check=True)
-
-        t = median_seconds([
-            "'%s' '%s' '%s'" % (decode, gol, out),
-            "gzip -dc '%s' > '%s'" % (gz, out),
-            "zstd -q -dc '%s' > '%s'" % (zst, out),
-            "cat '%s' > '%s'" % (src, out)], runs, [out])
-        dec_rows.append((name, t, dec_mem))
-        t = median_seconds([
-            "'%s' '%s' '%s'" % (encode, src, out + ".gol"),
-            "gzip -c '%s' > '%s'" % (src, out + ".gz"),
-            "zstd -q -c '%s' > '%s'" % (src, out + ".zst")], runs,
-            [out + ".gol", out + ".gz", out + ".zst"])
-        sizes = [os.path.getsize(p) for p in (gol, gz, zst)]
-        enc_rows.append((name, t, enc_mem, sizes))
-
-    size = os.path.getsize(os.path.join(data, "text")) / MIB
-    print("\nDecoding, output MiB/s (median of %s runs); time ratio = golomb / other" % runs)
-    print("| data | golomb-decode | gzip -dc | zstd -dc | cat | vs gzip | vs zstd | vs cat | peak RSS |")
-    print("|---|---|---|---|---|---|---|---|---|")
-    for name, t, mem in dec_rows:
-        print("| %s | %.0f | %.0f | %.0f | %.0f | %.2f | %.2f | %.2f | %.1f MiB |" % (
-            name, size / t[0], size / t[1], size / t[2], size / t[3],
-            t[0] / t[1], t[0] / t[2], t[0] / t[3], mem / 1024))
-    print("\nEncoding, input MiB/s; time ratio = golomb / other; compressed sizes in MiB")
-    print("| data | golomb-encode | gzip -c | zstd -c | vs gzip | vs zstd | .gol | .gz | .zst | peak RSS |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
-    for name, t, mem, sizes in enc_rows:
-        print("| %s | %.0f | %.0f | %.0f | %.2f | %.2f | %.1f | %.1f | %.1f | %.1f MiB |" % (
-            name, size / t[0], size / t[1], size / t[2], t[0] / t[1], t[0] / t[2],
-            sizes[0] / MIB, sizes[1] / MIB, sizes[2] / MIB, mem / 1024))
+        bench.measure(name, os.path.join(data, name))
+    if "--large" in sys.argv:
+        bench.measure("text 1 GiB", make_large(data))
+    bench.print_table()
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(cmake make g++ libwxgtk3.2-dev googletest libgtest-dev libgmock-dev
           libbenchmark-dev clang libclang-rt-14-dev hyperfine gzip zstd groff-base
-          man-db dpkg-dev file pkg-config)
+          man-db dpkg-dev file pkg-config time)
 
 missing=()
 for package in "${packages[@]}"; do
