@@ -2,9 +2,12 @@
 
 void BlockPhases::Record(uint64_t number, const ByteCounts& counts)
 {
-    std::array<uint8_t, 256> residues;
+    Residues residues;
     for (int byte = 0; byte < 256; ++byte)
-        residues[byte] = uint8_t(counts[byte] & 7);
+    {
+        for (int bit = 0; bit < 3; ++bit)
+            residues[bit][byte] = (counts[byte] >> bit) & 1;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     if (number >= m_residues.size())
         m_residues.resize(size_t(number) + 1);
@@ -18,10 +21,15 @@ void BlockPhases::Resolve(const CodeTable& codes)
     for (size_t block = 0; block < m_residues.size(); ++block)
     {
         m_phases[block] = uint8_t(phase);
+        const Residues& residues = m_residues[block];
         for (int byte = 0; byte < 256; ++byte)
-            phase += unsigned(m_residues[block][byte]) * unsigned(codes.Length(uint8_t(byte)));
+        {
+            const unsigned count = unsigned(residues[0][byte]) | unsigned(residues[1][byte]) << 1 |
+                                   unsigned(residues[2][byte]) << 2;
+            phase += count * unsigned(codes.Length(uint8_t(byte)));
+        }
         phase &= 7;
     }
     // The residues are of no further use.
-    std::vector<std::array<uint8_t, 256>>().swap(m_residues);
+    std::vector<Residues>().swap(m_residues);
 }

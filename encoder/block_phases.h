@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include <array>
+#include <bitset>
 #include <mutex>
 #include <vector>
 
@@ -14,7 +15,8 @@
 // block is coded: a block's code words then go into its buffer at that bit
 // phase and join the bits before them without a shift. Only the count of
 // each byte value modulo 8 matters for the phase, so the first pass keeps
-// 256 bytes a block.
+// three bits a value, 96 bytes a block: 3 MiB for the largest input the
+// format allows.
 class BlockPhases
 {
 public:
@@ -32,7 +34,10 @@ public:
     }
 
 private:
+    // Bit k of each byte value's count, for k below 3.
+    typedef std::array<std::bitset<256>, 3> Residues;
+
     std::mutex m_mutex;
-    std::vector<std::array<uint8_t, 256>> m_residues; // counts modulo 8
+    std::vector<Residues> m_residues;
     std::vector<uint8_t> m_phases;
 };
