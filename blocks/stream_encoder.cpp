@@ -130,8 +130,8 @@ golomb::Status StreamEncoder::EncodeSymbols(const EncodingPlan& plan)
     std::memset(m_coded, 0, sizeof m_coded);
     const bool helping = Helping();
     if (helping)
-        m_helper.Post([this, &codes, &blocks]() { EncodeBlocks(codes, blocks, ProgressReport()); });
-    EncodeBlocks(codes, blocks, m_progress);
+        m_helper.Post([this, &codes, &blocks]() { EncodeBlocks(codes, blocks); });
+    EncodeBlocks(codes, blocks);
     if (helping)
         m_helper.Wait();
     const golomb::Status status = m_pool.Status();
@@ -150,8 +150,9 @@ golomb::Status StreamEncoder::EncodeSymbols(const EncodingPlan& plan)
 // Reads and codes blocks, and joins every block whose turn comes, until none
 // are left or the work stops. Each block is coded into its own code buffer
 // at the phase the first pass gave it; only joining keeps block order.
-void StreamEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
-                                 const ProgressReport& progress)
+// Progress is reported from the joins, which run one at a time on either
+// thread: a main thread slowed by other work must not stall the line.
+void StreamEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks)
 {
     for (;;)
     {
@@ -173,7 +174,7 @@ void StreamEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks,
         {
             if (!JoinBlock(codes, due))
                 return false;
-            progress.Update(m_done + blocks.Total(), m_work, m_output->Written());
+            m_progress.Update(m_done + blocks.Total(), m_work, m_output->Written());
             return true;
         };
         if (!CodeSome(codes, *set, m_phases.PhaseOf(number)) || !m_pool.Hand(set, join))

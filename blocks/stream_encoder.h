@@ -69,7 +69,7 @@ private:
     void CountBlocks(SharedBlocks& blocks, ByteCounts& counts, const ProgressReport& progress);
     bool WriteHeader(const EncodingPlan& plan);
     golomb::Status EncodeSymbols(const EncodingPlan& plan);
-    void EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks, const ProgressReport& progress);
+    void EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks);
     bool CodeSome(const CodeTable& codes, CodeSet& set, int phase);
     bool JoinBlock(const CodeTable& codes, CodeSet& set);
 
