@@ -8,7 +8,7 @@
 // enough that a block, its output and the wide lookup table stay together
 // in a 512 KiB second-level cache. Every buffer page is also a page fault
 // on first touch, at 10 us each on a virtual machine: megabyte blocks cost
-// 1,500 of them, a sixth of a 64 MiB run's time. Tuned on the bench sets:
+// about 1,800 of them, a quarter of a 64 MiB decode. Tuned on the bench sets:
 // 64 KiB blocks lose on the per-block work, 256 KiB on the faults.
 const size_t kMaxBlockSize = 128 * 1024;
 // A source of known length gets buffers no larger than it needs, down to
