@@ -4,6 +4,7 @@
 #include "app/printable.h"
 #include "app/progress_line.h"
 #include "app/safe_output.h"
+#include "app/same_file.h"
 #include "app/spooled_input.h"
 #include "app/status_text.h"
 #include "blocks/stream_decoder.h"
@@ -146,12 +147,10 @@ std::string FileJobs::OutputFor(const std::string& name, bool compress, Outcome&
 // Refuses to overwrite without -f, and always to overwrite the input.
 bool FileJobs::MayWrite(const std::string& input, const std::string& output, Outcome& outcome) const
 {
-    struct stat in;
     struct stat out;
     if (lstat(output.c_str(), &out) != 0)
         return true;
-    if (input != kStdin && stat(input.c_str(), &in) == 0 && stat(output.c_str(), &out) == 0 &&
-        in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+    if (input != kStdin && SameFile(input.c_str(), output.c_str()))
     {
         outcome = Fail(input, "input and output are the same file");
         return false;

@@ -4,6 +4,7 @@
 #include "app/interruption.h"
 #include "app/printable.h"
 #include "app/progress_line.h"
+#include "app/same_file.h"
 #include "app/spooled_input.h"
 #include "app/status_text.h"
 #include "app/tool_log.h"
@@ -57,26 +58,12 @@ wxFileName PathFromArgument(const char* argument)
     return wxFileName(wxString(argument, wxConvISO8859_1), wxPATH_NATIVE);
 }
 
-bool Stat(const wxFileName& path, struct stat& info)
-{
-    return stat(path.GetFullPath().mb_str(wxConvISO8859_1), &info) == 0;
-}
-
 // Any existing entry but a directory: a FIFO or a device is read like a file.
 // The full path is the name that is then opened.
 bool InputExists(const wxFileName& path)
 {
     struct stat info;
-    return Stat(path, info) && !S_ISDIR(info.st_mode);
-}
-
-// True when both paths name one existing file, however each is spelt.
-bool SameFile(const wxFileName& input, const wxFileName& output)
-{
-    struct stat in;
-    struct stat out;
-    return Stat(input, in) && Stat(output, out) && in.st_dev == out.st_dev &&
-           in.st_ino == out.st_ino;
+    return stat(SystemName(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 // One run from the opened input on; returns the message for its outcome,
@@ -128,7 +115,7 @@ int RunTool(const Tool& tool, int argc, char** argv)
     if (!InputExists(inputPath) || !outputPath.IsOk())
         message = kErrorLine;
     // Opening the output truncates it, so it must never be the input.
-    else if (SameFile(inputPath, outputPath))
+    else if (SameFile(SystemName(inputPath).c_str(), SystemName(outputPath).c_str()))
         message = "Error: input and output are the same file\n";
     else
     {

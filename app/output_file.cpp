@@ -1,26 +1,21 @@
 #include "app/output_file.h"
 
 #include "app/interruption.h"
+#include "app/same_file.h"
 
 #include <wx/strconv.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace
-{
 std::string SystemName(const wxFileName& path)
 {
     return std::string(path.GetFullPath().mb_str(wxConvISO8859_1));
 }
-} // namespace
 
 bool IsStandardOutput(const wxFileName& path)
 {
-    struct stat named;
-    struct stat standard;
-    return stat(SystemName(path).c_str(), &named) == 0 && fstat(STDOUT_FILENO, &standard) == 0 &&
-           named.st_dev == standard.st_dev && named.st_ino == standard.st_ino;
+    return NamesDescriptor(SystemName(path).c_str(), STDOUT_FILENO);
 }
 
 OutputFile::OutputFile(const wxFileName& path, bool isStandardOutput)

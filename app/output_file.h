@@ -45,5 +45,8 @@ private:
 // error.
 golomb::Status CloseOutput(wxOutputStream& output, golomb::Status status);
 
+// The name as the system calls take it: the bytes the user gave.
+std::string SystemName(const wxFileName& path);
+
 // True when `path` names the file that descriptor 1 refers to.
 bool IsStandardOutput(const wxFileName& path);
