@@ -11,6 +11,7 @@
 #include "blocks/stream_encoder.h"
 #include "wxio/wx_streams.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,18 +55,24 @@ private:
 // An open input: a named file, or standard input.
 struct FileJobs::Input
 {
-    explicit Input(const std::string& name)
-        : stream(name == kStdin ? new FileInputStream(STDIN_FILENO)
-                                : new FileInputStream(wxString(name.c_str(), wxConvISO8859_1))),
-          regular(false)
+    // The file is opened here rather than by wx, so that a failure keeps
+    // the system's own reason for it.
+    explicit Input(const std::string& name) : error(0), regular(false)
     {
-        regular = stream->IsOk() && name != kStdin && fstat(stream->GetFile()->fd(), &info) == 0 &&
-                  S_ISREG(info.st_mode);
+        const int fd = name == kStdin ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+        {
+            error = errno;
+            return;
+        }
+        stream.reset(new FileInputStream(fd));
+        regular = name != kStdin && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     }
     // The permission bits and times an output takes: a regular file's.
     const struct stat* Like() const { return regular ? &info : nullptr; }
 
-    std::unique_ptr<FileInputStream> stream;
+    std::unique_ptr<FileInputStream> stream; // null when the file could not be opened
+    int error;                               // why it could not
     struct stat info;
     bool regular;
 };
@@ -170,8 +177,8 @@ Outcome FileJobs::Compress(const std::string& name)
         return outcome;
 
     Input input(name);
-    if (!input.stream->IsOk())
-        return Fail(name, std::strerror(errno));
+    if (!input.stream)
+        return Fail(name, std::strerror(input.error));
     std::unique_ptr<SpooledInputStream> spool;
     if (!Rereadable(*input.stream))
     {
@@ -224,8 +231,8 @@ Outcome FileJobs::Restore(const std::string& name)
         return outcome;
 
     Input input(name);
-    if (!input.stream->IsOk())
-        return Fail(name, std::strerror(errno));
+    if (!input.stream)
+        return Fail(name, std::strerror(input.error));
     std::unique_ptr<golomb::Sink> output;
     SafeOutput* safe = nullptr;
     if (testing)
@@ -274,8 +281,8 @@ Outcome FileJobs::Restore(const std::string& name)
 Outcome FileJobs::List(const std::string& name)
 {
     Input input(name);
-    if (!input.stream->IsOk())
-        return Fail(name, std::strerror(errno));
+    if (!input.stream)
+        return Fail(name, std::strerror(input.error));
     uint8_t head[golomb::kMaxHeaderBytes];
     input.stream->Read(head, sizeof head);
     size_t size = input.stream->LastRead();

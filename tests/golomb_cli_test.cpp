@@ -5,8 +5,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <regex>
@@ -211,6 +214,31 @@ TEST_F(GolombCliTest, ModeAndTimesAreCopied)
         EXPECT_EQ(info.st_mtim.tv_sec, 1600000000) << name;
         EXPECT_EQ(info.st_mtim.tv_nsec, 123456789) << name;
     }
+}
+
+// A socket passes the checks made on a name (it exists and is no
+// directory) and fails only when opened: the reason shown must be the
+// system's own for that failure.
+TEST_F(GolombCliTest, AnInputThatCannotBeOpenedIsReportedWithTheReason)
+{
+    TempDir dir;
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string path = dir.Path("sock.gol");
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{kGolomb, "-c", path},
+                                                      {kGolomb, "-d", path},
+                                                      {kGolomb, "-l", path}})
+    {
+        const ProcessResult result = RunProcess(arguments);
+        EXPECT_EQ(result.exitCode, 1) << arguments[1];
+        EXPECT_EQ(result.err, "golomb: " + path + ": No such device or address\n") << arguments[1];
+    }
+    close(listener);
 }
 
 TEST_F(GolombCliTest, CompressedDataNeverMeetsATerminal)
