@@ -151,7 +151,8 @@ std::string FileJobs::OutputFor(const std::string& name, bool compress, Outcome&
     return name.substr(0, name.size() - m_line.suffix.size());
 }
 
-// Refuses to overwrite without -f, and always to overwrite the input.
+// Refuses to overwrite without -f, and always to overwrite the input. A
+// device or a FIFO is written into, not replaced, and needs no -f.
 bool FileJobs::MayWrite(const std::string& input, const std::string& output, Outcome& outcome) const
 {
     struct stat out;
@@ -162,7 +163,7 @@ bool FileJobs::MayWrite(const std::string& input, const std::string& output, Out
         outcome = Fail(input, "input and output are the same file");
         return false;
     }
-    if (m_line.force)
+    if (m_line.force || WrittenInPlace(output))
         return true;
     outcome = Fail(output, "already exists; not overwritten");
     return false;
@@ -214,7 +215,9 @@ Outcome FileJobs::Deliver(const std::string& name, const Input& input, SafeOutpu
     if (!output.Commit(input.Like(), m_line.removeInput, error))
         return Fail(outputName.empty() ? "(stdout)" : outputName, error);
     Tell(name, saving + (outputName.empty() ? "" : " -- created " + Printable(outputName)));
-    if (m_line.removeInput && !outputName.empty() && name != kStdin && unlink(name.c_str()) != 0)
+    // Bytes sent to a device or a FIFO are not kept anywhere: the input
+    // stays, as with -c.
+    if (m_line.removeInput && output.IsFile() && name != kStdin && unlink(name.c_str()) != 0)
         return Fail(name, std::strerror(errno));
     return Outcome::Done;
 }

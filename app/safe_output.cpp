@@ -4,15 +4,23 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-SafeOutput::SafeOutput() : m_fd(STDOUT_FILENO), m_errno(0), m_written(0) {}
+bool WrittenInPlace(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
 
-SafeOutput::SafeOutput(const std::string& path) : m_path(path), m_fd(-1), m_errno(0), m_written(0)
+SafeOutput::SafeOutput() : m_fd(STDOUT_FILENO), m_inPlace(false), m_errno(0), m_written(0) {}
+
+SafeOutput::SafeOutput(const std::string& path)
+    : m_path(path), m_fd(-1), m_inPlace(false), m_errno(0), m_written(0)
 {
 }
 
@@ -20,6 +28,14 @@ bool SafeOutput::Open(std::string& error)
 {
     if (m_path.empty())
         return true;
+    if (WrittenInPlace(m_path))
+    {
+        m_inPlace = true;
+        m_fd = open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            error = std::strerror(errno);
+        return m_fd >= 0;
+    }
     const size_t slash = m_path.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : m_path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
@@ -61,6 +77,11 @@ bool SafeOutput::Commit(const struct stat* like, bool sync, std::string& error)
 {
     if (m_temporary.empty())
     {
+        // Standard output stays open; a device opened by name is closed.
+        if (m_inPlace && close(m_fd) != 0 && m_errno == 0)
+            m_errno = errno;
+        if (m_inPlace)
+            m_fd = -1;
         if (m_errno != 0)
             error = std::strerror(m_errno);
         return m_errno == 0;
@@ -107,6 +128,11 @@ bool SafeOutput::Commit(const struct stat* like, bool sync, std::string& error)
 
 void SafeOutput::Abandon()
 {
+    if (m_inPlace && m_fd >= 0)
+    {
+        close(m_fd);
+        m_fd = -1;
+    }
     if (m_temporary.empty())
         return;
     RemoveOnInterruption(nullptr);

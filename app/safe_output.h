@@ -9,8 +9,14 @@
 // Where one file's output goes. A named output is written under a temporary
 // name in its own directory and renamed into place only by Commit, so that
 // a failure or a signal never leaves a partial file under the output name;
-// the temporary goes on any failure or interruption. Standard output is
-// written as it is.
+// the temporary goes on any failure or interruption. Standard output, and a
+// named output that is a device or a FIFO, are written as they are.
+// True when `path` names an existing entry that is neither a regular file
+// nor a directory, such as /dev/null or a FIFO: an output there is written
+// where it stands, since putting a file in its place would destroy it (the
+// device node itself, when run as root).
+bool WrittenInPlace(const std::string& path);
+
 class SafeOutput : public golomb::Sink
 {
 public:
@@ -32,11 +38,15 @@ public:
     void Abandon();
 
     uint64_t Written() const { return m_written; }
+    // True when the output is a file of its own, made by Commit: only then
+    // do its bytes stay once the input is gone.
+    bool IsFile() const { return !m_path.empty() && !m_inPlace; }
 
 private:
     std::string m_path;
     std::string m_temporary;
     int m_fd;
-    int m_errno; // of the first failed write, or 0
+    bool m_inPlace; // a named device or FIFO, opened as it stands
+    int m_errno;    // of the first failed write, or 0
     uint64_t m_written;
 };

@@ -105,6 +105,15 @@ TEST_F(GolombCliTest, Cases)
         {"G -dc poem.gol > out", 0, "", {{"out", "poem.txt"}, {"poem", kAbsent}}},
         {"G -d < poem.gol > out", 0, "", {{"out", "poem.txt"}}},
         {"G -d poem.txt", 2, "golomb: poem.txt: unknown suffix -- ignored\n", {}},
+        // A device or a FIFO named as the output is written into, never
+        // replaced, and keeps no copy: the input stays.
+        {"G -d -o /dev/null poem.gol", 0, "", {{"poem", kAbsent}}},
+        {"G -d --rm -o /dev/null poem.gol", 0, "", {{"poem.gol", "poem.gol"}}},
+        {"mkfifo ff; timeout 10 cat ff > got & G -d -f -o ff poem.gol; s=$?; wait; test -p ff && "
+         "exit $s",
+         0,
+         "",
+         {{"got", "poem.txt"}}},
         {"G -t poem.gol", 0, "", {{"poem", kAbsent}}},
         {"G -tv poem.gol", 0, "poem.gol: OK\n", {}},
         {"G -t cut.gol", 1, truncated, {{"cut", kAbsent}}},
