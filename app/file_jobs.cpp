@@ -103,6 +103,15 @@ Outcome FileJobs::Fail(const std::string& name, const std::string& text) const
     return Outcome::Failed;
 }
 
+Outcome FileJobs::CoderFailed(const std::string& name, golomb::Status status,
+                              const SafeOutput& output, const std::string& outputName) const
+{
+    if (status == golomb::Status::WriteError && output.WriteErrno() != 0)
+        return Fail(outputName.empty() ? "(stdout)" : outputName,
+                    std::strerror(output.WriteErrno()));
+    return Fail(name, StatusText(status));
+}
+
 void FileJobs::Tell(const std::string& name, const std::string& text) const
 {
     if (m_line.verbosity > 1)
@@ -203,7 +212,7 @@ Outcome FileJobs::Compress(const std::string& name)
     if (status == golomb::Status::ReadError && spool && spool->CopyFailed())
         return Fail(name, "could not write a temporary copy of the input");
     if (status != golomb::Status::Complete)
-        return Fail(name, StatusText(status));
+        return CoderFailed(name, status, *output, outputName);
     return Deliver(name, input, *output, outputName,
                    Saving(encoder.InputBytes(), output->Written()));
 }
@@ -273,7 +282,7 @@ Outcome FileJobs::Restore(const std::string& name)
         if (m_line.keepPartial && status == golomb::Status::Truncated &&
             !safe->Commit(input.Like(), false, error))
             Fail(toStdout ? "(stdout)" : outputName, error);
-        return Fail(name, StatusText(status));
+        return CoderFailed(name, status, *safe, outputName);
     }
     const Outcome delivered =
         Deliver(name, input, *safe, outputName,

@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/safe_output.h"
+#include "golomb/format.h"
 
 #include <cstdint>
 #include <string>
@@ -40,6 +41,11 @@ private:
 
     Outcome Warn(const std::string& name, const std::string& text) const;
     Outcome Fail(const std::string& name, const std::string& text) const;
+    // A failed run of a coder: a failed write is told by the output's name
+    // (empty for standard output) and the system's reason, the rest by the
+    // input's name.
+    Outcome CoderFailed(const std::string& name, golomb::Status status, const SafeOutput& output,
+                        const std::string& outputName) const;
     void Tell(const std::string& name, const std::string& text) const;
     // The output name for `name`, or empty with the outcome set.
     std::string OutputFor(const std::string& name, bool compress, Outcome& outcome) const;

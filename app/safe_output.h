@@ -38,6 +38,8 @@ public:
     void Abandon();
 
     uint64_t Written() const { return m_written; }
+    // The system's error number of the first failed write, or 0.
+    int WriteErrno() const { return m_errno; }
     // True when the output is a file of its own, made by Commit: only then
     // do its bytes stay once the input is gone.
     bool IsFile() const { return !m_path.empty() && !m_inPlace; }

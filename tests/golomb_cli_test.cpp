@@ -114,6 +114,9 @@ TEST_F(GolombCliTest, Cases)
          0,
          "",
          {{"got", "poem.txt"}}},
+        // A failed write names the output and the system's reason.
+        {"G -c poem.txt > /dev/full", 1, "golomb: \\(stdout\\): No space left on device\n", {}},
+        {"G -d -o /dev/full poem.gol", 1, "golomb: /dev/full: No space left on device\n", {}},
         {"G -t poem.gol", 0, "", {{"poem", kAbsent}}},
         {"G -tv poem.gol", 0, "poem.gol: OK\n", {}},
         {"G -t cut.gol", 1, truncated, {{"cut", kAbsent}}},
