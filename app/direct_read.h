@@ -6,7 +6,7 @@
 // An input stream that reads straight into the caller's buffer.
 // wxInputStream::Read zero-fills the whole buffer before every read, to make
 // room for bytes given back with Ungetch; nothing here gives bytes back, and
-// for blocks of a megabyte the fill costs a few percent of a run.
+// the fill of every block costs a few percent of a run.
 template <class Stream> class DirectRead : public Stream
 {
 public:

@@ -36,7 +36,7 @@ Status Decode(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
 // bytes that golomb-encode writes. TooLarge past kMaxSymbols bytes.
 Status Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
 
-// Decodes from `input` to `output` in blocks of at most a megabyte, with
+// Decodes from `input` to `output` in blocks of at most 128 KiB, with
 // memory bounded whatever the size. The output is exactly what Decode gives;
 // on a failure, what was written before it stays written.
 Status DecodeStream(Source& input, Sink& output, const Options& options = Options());
