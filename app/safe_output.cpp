@@ -90,8 +90,15 @@ bool SafeOutput::Commit(const struct stat* like, bool sync, std::string& error)
     int failure = m_errno;
     if (done && like)
     {
+        // The output goes to the input's owner and group where the caller
+        // may give it them (root always may). Where it may not, it keeps
+        // no set-user or set-group bit: the bit would then run the file as
+        // the caller, root included, and not as the input's owner.
+        mode_t mode = like->st_mode & 07777;
+        if (fchown(m_fd, like->st_uid, like->st_gid) != 0)
+            mode &= ~mode_t(S_ISUID | S_ISGID);
         const struct timespec times[2] = {like->st_atim, like->st_mtim};
-        done = fchmod(m_fd, like->st_mode & 07777) == 0 && futimens(m_fd, times) == 0;
+        done = fchmod(m_fd, mode) == 0 && futimens(m_fd, times) == 0;
     }
     else if (done)
     {

@@ -228,6 +228,43 @@ TEST_F(GolombCliTest, ModeAndTimesAreCopied)
     }
 }
 
+// A set-user or set-group bit may pass to an output only together with the
+// input's owner and group: as root the output gets them; a caller who may
+// not give them loses the bits. Needs root, to own the inputs as another
+// user and to run as one.
+TEST_F(GolombCliTest, SetIdBitsStayWithTheirOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    const uid_t kNobody = 65534;
+    const struct
+    {
+        gid_t inputGroup;
+        bool asNobody;
+        mode_t outputMode;
+        gid_t outputGroup;
+    } cases[] = {{kNobody, false, 06755, kNobody}, {0, true, 0755, kNobody}};
+    for (const auto& c : cases)
+    {
+        TempDir dir;
+        Populate(dir);
+        chmod(dir.Root().c_str(), 0777);
+        const std::string poem = dir.Path("poem.txt");
+        ASSERT_EQ(chown(poem.c_str(), kNobody, c.inputGroup), 0);
+        ASSERT_EQ(chmod(poem.c_str(), 06755), 0);
+        std::vector<std::string> command = {kGolomb, poem};
+        if (c.asNobody)
+            command.insert(command.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                             "--clear-groups"});
+        ASSERT_EQ(RunProcess(command).exitCode, 0) << c.asNobody;
+        struct stat info;
+        ASSERT_EQ(stat((poem + ".gol").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.outputMode) << c.asNobody;
+        EXPECT_EQ(info.st_uid, kNobody) << c.asNobody;
+        EXPECT_EQ(info.st_gid, c.outputGroup) << c.asNobody;
+    }
+}
+
 // A socket passes the checks made on a name (it exists and is no
 // directory) and fails only when opened: the reason shown must be the
 // system's own for that failure.
