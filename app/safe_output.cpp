@@ -3,6 +3,7 @@
 #include "app/interruption.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,7 +40,10 @@ bool SafeOutput::Open(std::string& error)
     const size_t slash = m_path.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : m_path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-    std::string pattern = directory + "." + base + ".XXXXXX";
+    // The temporary must be able to exist wherever the output can: of a
+    // name near the longest a directory takes, it keeps only the start.
+    const std::string suffix = ".XXXXXX";
+    std::string pattern = directory + "." + base.substr(0, NAME_MAX - 1 - suffix.size()) + suffix;
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const InterruptionsHeld held;

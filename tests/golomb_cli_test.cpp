@@ -88,6 +88,8 @@ TEST_F(GolombCliTest, Cases)
         {"G -S .z poem.txt", 0, "", {{"poem.txt.z", "poem.gol"}}},
         {"G --suffix=.z -T1 poem.txt", 0, "", {{"poem.txt.z", "poem.gol"}}},
         {"cp poem.txt ./-odd && G -- -odd", 0, "", {{"-odd.gol", "poem.gol"}}},
+        // An output name near the longest a directory takes.
+        {"n=$(printf %0250d 0); cp poem.txt $n && G $n && cmp $n.gol poem.gol", 0, "", {}},
         {"G poem.gol", 2, "golomb: poem.gol: already has .gol suffix -- unchanged\n", {}},
         // Nothing is overwritten without -f, and never the input.
         {"printf old > poem.txt.gol; G poem.txt",
