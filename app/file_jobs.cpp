@@ -68,7 +68,7 @@ struct FileJobs::Input
         stream.reset(new FileInputStream(fd));
         regular = name != kStdin && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     }
-    // The permission bits and times an output takes: a regular file's.
+    // The permission bits, owner and times an output takes: a regular file's.
     const struct stat* Like() const { return regular ? &info : nullptr; }
 
     std::unique_ptr<FileInputStream> stream; // null when the file could not be opened
