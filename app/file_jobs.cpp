@@ -214,19 +214,19 @@ Outcome FileJobs::Compress(const std::string& name)
     if (status != golomb::Status::Complete)
         return CoderFailed(name, status, *output, outputName);
     return Deliver(name, input, *output, outputName,
-                   Saving(encoder.InputBytes(), output->Written()));
+                   Saving(encoder.InputBytes(), output->Written()), m_line.removeInput);
 }
 
 Outcome FileJobs::Deliver(const std::string& name, const Input& input, SafeOutput& output,
-                          const std::string& outputName, const std::string& saving)
+                          const std::string& outputName, const std::string& saving, bool remove)
 {
     std::string error;
-    if (!output.Commit(input.Like(), m_line.removeInput, error))
+    if (!output.Commit(input.Like(), remove, error))
         return Fail(outputName.empty() ? "(stdout)" : outputName, error);
     Tell(name, saving + (outputName.empty() ? "" : " -- created " + Printable(outputName)));
     // Bytes sent to a device or a FIFO are not kept anywhere: the input
     // stays, as with -c.
-    if (m_line.removeInput && output.IsFile() && name != kStdin && unlink(name.c_str()) != 0)
+    if (remove && output.IsFile() && name != kStdin && unlink(name.c_str()) != 0)
         return Fail(name, std::strerror(errno));
     return Outcome::Done;
 }
@@ -284,10 +284,16 @@ Outcome FileJobs::Restore(const std::string& name)
             Fail(toStdout ? "(stdout)" : outputName, error);
         return CoderFailed(name, status, *safe, outputName);
     }
+    // The ignored bytes are kept nowhere else (they may be a second
+    // compressed file appended to the first): the input then stays.
     const Outcome delivered =
         Deliver(name, input, *safe, outputName,
-                input.regular ? Saving(safe->Written(), uint64_t(input.info.st_size)) : "done");
-    return delivered == Outcome::Done && trailing ? Warn(name, "trailing data ignored") : delivered;
+                input.regular ? Saving(safe->Written(), uint64_t(input.info.st_size)) : "done",
+                m_line.removeInput && !trailing);
+    if (delivered != Outcome::Done || !trailing)
+        return delivered;
+    return Warn(name, m_line.removeInput ? "trailing data ignored -- not removed"
+                                         : "trailing data ignored");
 }
 
 Outcome FileJobs::List(const std::string& name)

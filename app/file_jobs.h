@@ -35,9 +35,9 @@ private:
 
     struct Input;
     // Puts a finished output in place, says so, and removes the input when
-    // asked; `outputName` is empty for standard output.
+    // `remove`; `outputName` is empty for standard output.
     Outcome Deliver(const std::string& name, const Input& input, SafeOutput& output,
-                    const std::string& outputName, const std::string& saving);
+                    const std::string& outputName, const std::string& saving, bool remove);
 
     Outcome Warn(const std::string& name, const std::string& text) const;
     Outcome Fail(const std::string& name, const std::string& text) const;

@@ -28,8 +28,9 @@ struct CliCase
     std::string command;
     int exitCode;
     std::string err; // a regular expression for all of standard error
-    // Files afterwards: name to content, one of the names poem.txt, poem.gol
-    // or partial (the complete symbols of cut.gol), literal text, or kAbsent.
+    // Files afterwards: name to content, one of the names poem.txt, poem.gol,
+    // twice.gol (poem.gol twice over) or partial (the complete symbols of
+    // cut.gol), literal text, or kAbsent.
     std::map<std::string, std::string> files;
     std::string out = ""; // a regular expression for standard output
 };
@@ -61,6 +62,12 @@ protected:
             return m_poem;
         if (content == "poem.gol")
             return m_packed;
+        if (content == "twice.gol")
+        {
+            Bytes twice = m_packed;
+            twice.insert(twice.end(), m_packed.begin(), m_packed.end());
+            return twice;
+        }
         if (content == "partial")
             return m_partial;
         return Bytes(content.begin(), content.end());
@@ -129,6 +136,10 @@ TEST_F(GolombCliTest, Cases)
          "golomb: twice.gol: trailing data ignored\n",
          {{"twice", "poem.txt"}}},
         {"cat poem.gol poem.gol > twice.gol; G -tq twice.gol", 2, "", {}},
+        {"cat poem.gol poem.gol > twice.gol; G -d --rm twice.gol",
+         2,
+         "golomb: twice.gol: trailing data ignored -- not removed\n",
+         {{"twice", "poem.txt"}, {"twice.gol", "twice.gol"}}},
         {"G -d cut.gol", 1, truncated, {{"cut", kAbsent}}},
         {"G -d --keep-partial cut.gol", 1, truncated, {{"cut", "partial"}}},
         {"G -dc cut.gol > out", 1, truncated, {{"out", "partial"}}},
