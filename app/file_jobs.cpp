@@ -35,6 +35,12 @@ bool EndsWith(const std::string& text, const std::string& end)
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// A read that stopped for a failure, not for the end of the input.
+bool ReadFailed(const wxInputStream& stream)
+{
+    return stream.GetLastError() == wxSTREAM_READ_ERROR;
+}
+
 // A sink that keeps nothing: -t only wants the outcome.
 class NullSink : public golomb::Sink
 {
@@ -307,7 +313,8 @@ Outcome FileJobs::List(const std::string& name)
     golomb::Header header;
     size_t headerBytes;
     if (golomb::ReadHeader(head, size, header, headerBytes) != golomb::Status::Complete)
-        return Fail(name, StatusText(golomb::Status::Truncated));
+        return Fail(name, StatusText(ReadFailed(*input.stream) ? golomb::Status::ReadError
+                                                               : golomb::Status::Truncated));
     // The compressed size: a file states it; a pipe is read to its end.
     uint64_t bytes = size;
     if (input.regular)
@@ -320,6 +327,8 @@ Outcome FileJobs::List(const std::string& name)
             input.stream->Read(rest, sizeof rest);
             bytes += input.stream->LastRead();
         } while (input.stream->LastRead() == sizeof rest);
+        if (ReadFailed(*input.stream))
+            return Fail(name, StatusText(golomb::Status::ReadError));
     }
     if (m_listed++ == 0)
         std::cout << " divisor  table     symbols  compressed   ratio  name\n";

@@ -163,6 +163,11 @@ TEST_F(GolombCliTest, Cases)
          "poem.gol\n"},
         {"G -l < poem.gol", 0, "", {}, ".*\n +4 +31 +494 +306 +38.1%  \\(stdin\\)\n"},
         {"G -l poem.gol poem.gol", 0, "", {}, "(.*\n){3} +988 +612 +38.1%  total\n"},
+        {"G -l < dir",
+         1,
+         "golomb: \\(stdin\\): could not read the input file\n"
+         "golomb: can't read from file descriptor 0 \\(error [0-9]+: Is a directory\\)\n",
+         {}},
         {"G -l poem.txt", 0, "", {}, ".*\n.*poem.txt\n"},
         {"head -c 3 poem.gol > short.gol; G -l short.gol",
          1,
