@@ -32,12 +32,16 @@ void HelperThread::Post(std::function<void()> task)
     }
     if (!m_thread.joinable())
     {
-        // The thread starts with every signal blocked, so that a program's
-        // handlers run on its own threads and a signal it holds back while
-        // it names a file cannot slip in here instead.
+        // The thread starts with every signal sent to the process blocked,
+        // so that a program's handlers run on its own threads and a signal
+        // it holds back while it names a file cannot slip in here instead.
+        // The signals a thread causes itself stay open: a write to a closed
+        // pipe must end the program as it would from any other thread.
         sigset_t all;
         sigset_t previous;
         sigfillset(&all);
+        for (int caused : {SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
+            sigdelset(&all, caused);
         pthread_sigmask(SIG_SETMASK, &all, &previous);
         m_thread = std::thread(&HelperThread::Loop, this);
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);

@@ -143,6 +143,16 @@ TEST_F(GolombCliTest, Cases)
         {"G -d cut.gol", 1, truncated, {{"cut", kAbsent}}},
         {"G -d --keep-partial cut.gol", 1, truncated, {{"cut", "partial"}}},
         {"G -dc cut.gol > out", 1, truncated, {{"out", "partial"}}},
+        // A reader that stops early ends the run as it would end cat: by
+        // SIGPIPE (status 141), quietly, whichever thread was writing.
+        {"seq 300000 > big; ( G -c big; echo $? > status) | head -c 10 > /dev/null",
+         0,
+         "",
+         {{"status", "141\n"}}},
+        {"seq 300000 | G > big.gol; ( G -dc big.gol; echo $? > status) | head -c 10 > /dev/null",
+         0,
+         "",
+         {{"status", "141\n"}}},
         // Many files: each on its own.
         {"G -d poem.gol missing.gol cut.gol",
          1,

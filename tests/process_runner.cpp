@@ -19,6 +19,9 @@ namespace
 // In a forked child: becomes `argv`, or ends with 127 as a shell would.
 [[noreturn]] void Exec(const std::vector<std::string>& argv)
 {
+    // A closed pipe ends a program as it would under a shell, even where
+    // the test runner itself ignores SIGPIPE.
+    ::signal(SIGPIPE, SIG_DFL);
     std::vector<char*> args;
     for (const std::string& arg : argv)
         args.push_back(const_cast<char*>(arg.c_str()));
