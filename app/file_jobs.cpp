@@ -21,6 +21,8 @@
 #include <iostream>
 #include <memory>
 
+const char* const kTerminalRefusal = "compressed data not written to a terminal; use -f to force";
+
 namespace
 {
 const char* const kStdin = "-";
@@ -39,6 +41,18 @@ bool EndsWith(const std::string& text, const std::string& end)
 bool ReadFailed(const wxInputStream& stream)
 {
     return stream.GetLastError() == wxSTREAM_READ_ERROR;
+}
+
+// True when `path` is a terminal: a device written in place, where -o
+// could send compressed data. Opening it neither waits for a FIFO's reader
+// nor makes it the controlling terminal.
+bool NamesTerminal(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool terminal = fd >= 0 && isatty(fd);
+    if (fd >= 0)
+        close(fd);
+    return terminal;
 }
 
 // A sink that keeps nothing: -t only wants the outcome.
@@ -191,6 +205,8 @@ Outcome FileJobs::Compress(const std::string& name)
     const std::string outputName = toStdout ? "" : OutputFor(name, true, outcome);
     if (!toStdout && (outputName.empty() || !MayWrite(name, outputName, outcome)))
         return outcome;
+    if (!toStdout && !m_line.force && WrittenInPlace(outputName) && NamesTerminal(outputName))
+        return Fail(outputName, kTerminalRefusal);
 
     Input input(name);
     if (!input.stream)

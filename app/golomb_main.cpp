@@ -28,7 +28,7 @@ bool TerminalRefused(const CommandLine& line)
         const bool toStdout = line.toStdout || (usesStdin && line.output.empty());
         if (toStdout && isatty(STDOUT_FILENO))
         {
-            std::cerr << "golomb: compressed data not written to a terminal; use -f to force\n";
+            std::cerr << "golomb: " << kTerminalRefusal << '\n';
             return true;
         }
         return false;

@@ -32,7 +32,7 @@ bool SafeOutput::Open(std::string& error)
     if (WrittenInPlace(m_path))
     {
         m_inPlace = true;
-        m_fd = open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+        m_fd = open(m_path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (m_fd < 0)
             error = std::strerror(errno);
         return m_fd >= 0;

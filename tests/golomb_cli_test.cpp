@@ -328,6 +328,8 @@ TEST_F(GolombCliTest, CompressedDataNeverMeetsATerminal)
         std::string arguments;
         std::string refusal;
     } cases[] = {{"-c poem.txt", "compressed data not written to a terminal; use -f to force"},
+                 {"-o /dev/tty poem.txt",
+                  "/dev/tty: compressed data not written to a terminal; use -f to force"},
                  {"", "compressed data not written to a terminal; use -f to force"},
                  {"-d", "compressed data not read from a terminal; use -f to force"}};
     for (const auto& c : cases)
