@@ -53,6 +53,13 @@ bool Apply(char letter, const std::string& value, CommandLine& line, std::string
         line.force = true;
         break;
     case 'o':
+        // An empty name would pass for no -o at all, and the output would
+        // silently go where the input's name says.
+        if (value.empty())
+        {
+            error = "invalid output file name ''";
+            return false;
+        }
         line.output = value;
         break;
     case 'S':
