@@ -2,6 +2,7 @@
 #include "app/command_line.h"
 #include "app/file_jobs.h"
 #include "app/interruption.h"
+#include "app/same_file.h"
 #include "app/tool_log.h"
 
 #include <wx/strconv.h>
@@ -63,6 +64,14 @@ int main(int argc, char** argv)
     }
     if (line.files.empty())
         line.files.push_back("-");
+    // -o /dev/stdout, or the file standard output already goes to, is
+    // standard output itself: a second open would start at offset 0, and
+    // replacing the name would replace the link in /dev.
+    if (!line.output.empty() && NamesDescriptor(line.output.c_str(), STDOUT_FILENO))
+    {
+        line.toStdout = true;
+        line.output.clear();
+    }
     if (!line.output.empty() && line.files.size() > 1)
     {
         std::cerr << "golomb: -o names the output of one input only\n";

@@ -123,6 +123,17 @@ TEST_F(GolombCliTest, Cases)
          0,
          "",
          {{"got", "poem.txt"}}},
+        // -o naming standard output writes to it where it stands, appending
+        // included.
+        {"printf x > out && G -d -o /dev/stdout poem.gol >> out && printf x | cat - poem.txt | "
+         "cmp - out",
+         0,
+         "",
+         {}},
+        {"G -o /dev/stdout poem.txt poem.txt > out",
+         0,
+         "",
+         {{"out", "twice.gol"}, {"poem.txt.gol", kAbsent}}},
         // A failed write names the output and the system's reason.
         {"G -c poem.txt > /dev/full", 1, "golomb: \\(stdout\\): No space left on device\n", {}},
         {"G -d -o /dev/full poem.gol", 1, "golomb: /dev/full: No space left on device\n", {}},
