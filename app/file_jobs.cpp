@@ -43,11 +43,14 @@ bool ReadFailed(const wxInputStream& stream)
     return stream.GetLastError() == wxSTREAM_READ_ERROR;
 }
 
-// True when `path` is a terminal: a device written in place, where -o
-// could send compressed data. Opening it neither waits for a FIFO's reader
-// nor makes it the controlling terminal.
+// True when `path` is a terminal, where -o could send compressed data. Only
+// a character device is opened to ask: opening and closing a FIFO would end
+// its reader's input. The open does not make it the controlling terminal.
 bool NamesTerminal(const std::string& path)
 {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
+        return false;
     const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     const bool terminal = fd >= 0 && isatty(fd);
     if (fd >= 0)
@@ -205,7 +208,7 @@ Outcome FileJobs::Compress(const std::string& name)
     const std::string outputName = toStdout ? "" : OutputFor(name, true, outcome);
     if (!toStdout && (outputName.empty() || !MayWrite(name, outputName, outcome)))
         return outcome;
-    if (!toStdout && !m_line.force && WrittenInPlace(outputName) && NamesTerminal(outputName))
+    if (!toStdout && !m_line.force && NamesTerminal(outputName))
         return Fail(outputName, kTerminalRefusal);
 
     Input input(name);

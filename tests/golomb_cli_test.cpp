@@ -118,11 +118,17 @@ TEST_F(GolombCliTest, Cases)
         // replaced, and keeps no copy: the input stays.
         {"G -d -o /dev/null poem.gol", 0, "", {{"poem", kAbsent}}},
         {"G -d --rm -o /dev/null poem.gol", 0, "", {{"poem.gol", "poem.gol"}}},
-        {"mkfifo ff; timeout 10 cat ff > got & G -d -f -o ff poem.gol; s=$?; wait; test -p ff && "
+        {"mkfifo ff; timeout 10 cat ff > got & timeout 10 G -d -f -o ff poem.gol; s=$?; wait; test "
+         "-p ff && "
          "exit $s",
          0,
          "",
          {{"got", "poem.txt"}}},
+        {"mkfifo ff; timeout 10 cat ff > got & timeout 10 G -o ff poem.txt; s=$?; wait; test -p ff "
+         "&& exit $s",
+         0,
+         "",
+         {{"got", "poem.gol"}}},
         // -o naming standard output writes to it where it stands, appending
         // included.
         {"printf x > out && G -d -o /dev/stdout poem.gol >> out && printf x | cat - poem.txt | "
