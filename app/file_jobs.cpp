@@ -58,6 +58,15 @@ bool NamesTerminal(const std::string& path)
     return terminal;
 }
 
+// True for an output that is written into with no -f: a character device
+// such as /dev/null, or a FIFO. A block device holds data of its own, and
+// needs -f like any existing file.
+bool NeedsNoForce(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
+}
+
 // A sink that keeps nothing: -t only wants the outcome.
 class NullSink : public golomb::Sink
 {
@@ -184,7 +193,7 @@ std::string FileJobs::OutputFor(const std::string& name, bool compress, Outcome&
 }
 
 // Refuses to overwrite without -f, and always to overwrite the input. A
-// device or a FIFO is written into, not replaced, and needs no -f.
+// device or a FIFO is written into, never replaced (see SafeOutput).
 bool FileJobs::MayWrite(const std::string& input, const std::string& output, Outcome& outcome) const
 {
     struct stat out;
@@ -195,7 +204,7 @@ bool FileJobs::MayWrite(const std::string& input, const std::string& output, Out
         outcome = Fail(input, "input and output are the same file");
         return false;
     }
-    if (m_line.force || WrittenInPlace(output))
+    if (m_line.force || NeedsNoForce(output))
         return true;
     outcome = Fail(output, "already exists; not overwritten");
     return false;

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -312,6 +313,26 @@ TEST_F(GolombCliTest, SetIdBitsStayWithTheirOwner)
         EXPECT_EQ(info.st_uid, kNobody) << c.asNobody;
         EXPECT_EQ(info.st_gid, c.outputGroup) << c.asNobody;
     }
+}
+
+// A block device holds data of its own: it is written into only with -f,
+// like any existing file, and even then never replaced by a file. Needs the
+// right to make device nodes.
+TEST_F(GolombCliTest, BlockDeviceOutputNeedsForce)
+{
+    TempDir dir;
+    Populate(dir);
+    // A loop device number that no device answers to: a write fails.
+    if (mknod(dir.Path("disk").c_str(), S_IFBLK | 0600, makedev(7, 255)) != 0)
+        GTEST_SKIP() << "cannot make a device node";
+    const ProcessResult refused =
+        RunProcess({kGolomb, "-d", "-o", dir.Path("disk"), dir.Path("poem.gol")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "golomb: " + dir.Path("disk") + ": already exists; not overwritten\n");
+    RunProcess({kGolomb, "-d", "-f", "-o", dir.Path("disk"), dir.Path("poem.gol")});
+    struct stat info;
+    ASSERT_EQ(lstat(dir.Path("disk").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISBLK(info.st_mode));
 }
 
 // A socket passes the checks made on a name (it exists and is no
