@@ -21,8 +21,6 @@
 #include <iostream>
 #include <memory>
 
-const char* const kTerminalRefusal = "compressed data not written to a terminal; use -f to force";
-
 namespace
 {
 const char* const kStdin = "-";
@@ -41,21 +39,6 @@ bool EndsWith(const std::string& text, const std::string& end)
 bool ReadFailed(const wxInputStream& stream)
 {
     return stream.GetLastError() == wxSTREAM_READ_ERROR;
-}
-
-// True when `path` is a terminal, where -o could send compressed data. Only
-// a character device is opened to ask: opening and closing a FIFO would end
-// its reader's input. The open does not make it the controlling terminal.
-bool NamesTerminal(const std::string& path)
-{
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
-        return false;
-    const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    const bool terminal = fd >= 0 && isatty(fd);
-    if (fd >= 0)
-        close(fd);
-    return terminal;
 }
 
 // True for an output that is written into with no -f: a character device
@@ -217,8 +200,6 @@ Outcome FileJobs::Compress(const std::string& name)
     const std::string outputName = toStdout ? "" : OutputFor(name, true, outcome);
     if (!toStdout && (outputName.empty() || !MayWrite(name, outputName, outcome)))
         return outcome;
-    if (!toStdout && !m_line.force && NamesTerminal(outputName))
-        return Fail(outputName, kTerminalRefusal);
 
     Input input(name);
     if (!input.stream)

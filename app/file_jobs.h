@@ -8,9 +8,6 @@
 #include <string>
 
 // How one file went, in the order of the exit status it leads to.
-// Said when compressed data would meet a terminal without -f.
-extern const char* const kTerminalRefusal;
-
 enum class Outcome
 {
     Done,

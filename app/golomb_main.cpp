@@ -2,11 +2,14 @@
 #include "app/command_line.h"
 #include "app/file_jobs.h"
 #include "app/interruption.h"
+#include "app/printable.h"
 #include "app/same_file.h"
 #include "app/tool_log.h"
 
 #include <wx/strconv.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -14,6 +17,21 @@
 namespace
 {
 const char* const kVersion = "golomb 1.0.0";
+
+// True when `path` is a terminal. Only a character device is opened to ask:
+// opening and closing a FIFO would end its reader's input. The open does not
+// make it the controlling terminal.
+bool NamesTerminal(const std::string& path)
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
+        return false;
+    const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const bool terminal = fd >= 0 && isatty(fd);
+    if (fd >= 0)
+        close(fd);
+    return terminal;
+}
 
 // Compressed data on a terminal is noise at best, and a terminal's own
 // input is no compressed file.
@@ -26,10 +44,16 @@ bool TerminalRefused(const CommandLine& line)
         usesStdin = usesStdin || file == "-";
     if (line.mode == CommandLine::Mode::Compress)
     {
+        const char* const refusal = "compressed data not written to a terminal; use -f to force";
         const bool toStdout = line.toStdout || (usesStdin && line.output.empty());
         if (toStdout && isatty(STDOUT_FILENO))
         {
-            std::cerr << "golomb: " << kTerminalRefusal << '\n';
+            std::cerr << "golomb: " << refusal << '\n';
+            return true;
+        }
+        if (!line.toStdout && !line.output.empty() && NamesTerminal(line.output))
+        {
+            std::cerr << "golomb: " << Printable(line.output) << ": " << refusal << '\n';
             return true;
         }
         return false;
