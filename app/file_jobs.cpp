@@ -30,6 +30,12 @@ std::string Shown(const std::string& name)
     return name == kStdin ? "(stdin)" : Printable(name);
 }
 
+// An output's name in messages; empty stands for standard output.
+std::string OutputShown(const std::string& outputName)
+{
+    return outputName.empty() ? "(stdout)" : outputName;
+}
+
 bool EndsWith(const std::string& text, const std::string& end)
 {
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -122,8 +128,7 @@ Outcome FileJobs::CoderFailed(const std::string& name, golomb::Status status,
                               const SafeOutput& output, const std::string& outputName) const
 {
     if (status == golomb::Status::WriteError && output.WriteErrno() != 0)
-        return Fail(outputName.empty() ? "(stdout)" : outputName,
-                    std::strerror(output.WriteErrno()));
+        return Fail(OutputShown(outputName), std::strerror(output.WriteErrno()));
     return Fail(name, StatusText(status));
 }
 
@@ -237,7 +242,7 @@ Outcome FileJobs::Deliver(const std::string& name, const Input& input, SafeOutpu
 {
     std::string error;
     if (!output.Commit(input.Like(), remove, error))
-        return Fail(outputName.empty() ? "(stdout)" : outputName, error);
+        return Fail(OutputShown(outputName), error);
     Tell(name, saving + (outputName.empty() ? "" : " -- created " + Printable(outputName)));
     // Bytes sent to a device or a FIFO are not kept anywhere: the input
     // stays, as with -c.
@@ -296,7 +301,7 @@ Outcome FileJobs::Restore(const std::string& name)
         std::string error;
         if (m_line.keepPartial && status == golomb::Status::Truncated &&
             !safe->Commit(input.Like(), false, error))
-            Fail(toStdout ? "(stdout)" : outputName, error);
+            Fail(OutputShown(outputName), error);
         return CoderFailed(name, status, *safe, outputName);
     }
     // The ignored bytes are kept nowhere else (they may be a second
