@@ -19,7 +19,7 @@ const size_t kMinMeasuredSymbols = 4096;
 } // namespace
 
 StreamDecoder::Worker::Worker(size_t guessRoom)
-    : ahead(guessRoom / 3), guessRoom(guessRoom), bytesPerSymbol(0)
+    : ahead(guessRoom), guessRoom(guessRoom), bytesPerSymbol(0)
 {
 }
 
@@ -100,7 +100,8 @@ template <class Table>
 RunInput<Table> StreamDecoder::RunOver(const Table& table, Worker& self, BlockSet& set)
 {
     return RunInput<Table>{CodeBook<Table>{table, m_bytes, m_divisor, m_remainderBits},
-                           set.input.data(), set.end - kInputMargin, self.bytesPerSymbol};
+                           set.input.data(), set.end - kInputMargin, self.bytesPerSymbol,
+                           m_inLanes};
 }
 
 // Decodes the set's code stream as a guess, before its turn.

@@ -20,9 +20,9 @@ StreamDecoder::StreamDecoder(golomb::Source* input, golomb::Sink* output)
       m_divisor(0), m_remainderBits(0), m_symbolCount(0), m_headerSet(nullptr), m_headerAt(nullptr),
       m_headerEnd(nullptr), m_firstBlock(0), m_blockSize(BlockSizeFor(input->Length())),
       m_blockLimit(m_blockSize), m_window(Window::Sampled), m_helperAllowed(true),
-      m_pool(kBlockSets, m_blockSize), m_ownWork(BlockSet::GuessRoom(m_blockSize)),
-      m_helperWork(BlockSet::GuessRoom(m_blockSize)), m_progress(), m_remaining(0), m_carry(),
-      m_written(0)
+      m_inLanes(VectorLanesAvailable()), m_pool(kBlockSets, m_blockSize),
+      m_ownWork(BlockSet::GuessRoom(m_blockSize)), m_helperWork(BlockSet::GuessRoom(m_blockSize)),
+      m_progress(), m_remaining(0), m_carry(), m_written(0)
 {
     std::memset(m_bytes, 0, sizeof m_bytes);
 }

@@ -6,6 +6,7 @@
 #include "blocks/progress.h"
 #include "blocks/shared_blocks.h"
 #include "decoder/code_word_table.h"
+#include "decoder/vector_lanes.h"
 #include "format/byte_buffer.h"
 #include "golomb/format.h"
 
@@ -54,6 +55,11 @@ public:
     // Whether a second thread may help: false keeps the run on the calling
     // thread alone.
     void SetHelper(bool allowed) { m_helperAllowed = allowed; }
+
+    // Whether the fast loop may run in vector lanes, where the processor
+    // has them: false keeps it to the scalar loop, so that tests can hold
+    // both to the same results.
+    void SetVectorLanes(bool allowed) { m_inLanes = allowed && VectorLanesAvailable(); }
 
     // After a complete Decode: whether whole bytes follow the one in which
     // the last announced code word ends. Reads on to tell, one byte at most.
@@ -137,6 +143,7 @@ private:
     WideTable m_wideTable;
     Window m_window;
     bool m_helperAllowed;
+    bool m_inLanes;
 
     BlockPool<BlockSet> m_pool;
     Worker m_ownWork;

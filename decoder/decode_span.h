@@ -17,8 +17,8 @@
 #include <cstddef>
 #include <limits>
 
-// Boundaries recorded at the start of a guess: an exact cursor must land on
-// one of them.
+// Boundaries recorded at the start of a guess, at most: an exact cursor must
+// land on one of them.
 const int kBoundaries = 128;
 
 const int64_t kNoStop = std::numeric_limits<int64_t>::max();
@@ -32,12 +32,14 @@ template <class Table> struct RunInput
     // Input bytes per symbol so far, to place guesses where their output
     // will fit their room.
     double bytesPerSymbol;
+    bool inLanes; // decode in vector lanes where they pay
 };
 
 struct Guess
 {
     BitCursor cursor;
     int64_t boundaries[kBoundaries]; // where its first code words start
+    int recorded;                    // how many of them
     int next;                        // the first boundary the exact cursor has not passed
     int64_t stop;                    // it stops on reaching the next guess's start
     uint8_t* begin;                  // its output, one byte per code word
@@ -67,9 +69,9 @@ enum Meeting
 // boundaries; moves the guess's `next` past those behind it.
 inline Meeting Meet(Guess& guess, int64_t position)
 {
-    while (guess.next < kBoundaries && guess.boundaries[guess.next] < position)
+    while (guess.next < guess.recorded && guess.boundaries[guess.next] < position)
         ++guess.next;
-    if (guess.next == kBoundaries)
+    if (guess.next == guess.recorded)
         return Missed;
     return guess.boundaries[guess.next] == position ? InStep : NotYet;
 }

@@ -77,30 +77,100 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
         const ReferenceResult expected = ReferenceDecode(file);
         // Both lookup windows in blocks as large as the decoder likes, and
         // the file in 1 to 64 blocks, so that code words and the header run
-        // across them.
+        // across them; in vector lanes where the processor has them, and
+        // without.
+        const size_t blocks = 1 + file.size() / (1 + random() % 64);
         const struct
         {
             StreamDecoder::Window window;
             size_t blockLimit;
-        } ways[] = {{StreamDecoder::Window::Narrow, 0},
-                    {StreamDecoder::Window::Wide, 0},
-                    {StreamDecoder::Window::Sampled, 1 + file.size() / (1 + random() % 64)}};
+            bool lanes;
+        } ways[] = {{StreamDecoder::Window::Narrow, 0, true},
+                    {StreamDecoder::Window::Wide, 0, true},
+                    {StreamDecoder::Window::Sampled, blocks, true},
+                    {StreamDecoder::Window::Narrow, 0, false},
+                    {StreamDecoder::Window::Sampled, blocks, false}};
         for (const auto& way : ways)
         {
             Bytes output;
             bool trailing = false;
             const golomb::Status status =
-                DecodeBytes(file, output, way.window, way.blockLimit, &trailing);
+                DecodeBytes(file, output, way.window, way.blockLimit, &trailing, way.lanes);
             ASSERT_EQ(status,
                       expected.complete ? golomb::Status::Complete : golomb::Status::Truncated)
                 << "file " << i << ", window " << int(way.window) << ", blocks of "
-                << way.blockLimit;
+                << way.blockLimit << ", lanes " << way.lanes;
             ASSERT_TRUE(output == expected.output)
                 << "file " << i << ", window " << int(way.window) << ", blocks of "
-                << way.blockLimit << ": " << output.size() << " bytes, expected "
-                << expected.output.size();
+                << way.blockLimit << ", lanes " << way.lanes << ": " << output.size()
+                << " bytes, expected " << expected.output.size();
             ASSERT_EQ(trailing, expected.trailing)
-                << "file " << i << ", blocks of " << way.blockLimit;
+                << "file " << i << ", blocks of " << way.blockLimit << ", lanes " << way.lanes;
+        }
+    }
+}
+
+// Long streams of the shapes that reach every path of the vector lanes:
+// words that fill a lane's window exactly or overrun it, words too long for
+// any window, indexes past the table, no remainder at all, and counts that
+// end among the lanes' output or far before the stream does.
+TEST(DifferentialTest, VectorLanesMatchTheReference)
+{
+    const struct
+    {
+        int divisor;
+        int tableSize;
+        uint32_t maxQuotient; // quotients below this, mostly
+        uint32_t longEvery;   // a quotient of 40 to 3000 every so many words, 0 for none
+        int announced;        // the count: -1 fewer than there are, 0 exact, 1 more
+    } cases[] = {
+        {64, 256, 4, 0, 0},   // 7 to 10 bits a word, as random bytes
+        {200, 256, 4, 0, 0},  // 9 to 12 bits, indexes past the table
+        {255, 256, 2, 0, -1}, // the widest remainder, the count ends early
+        {16, 256, 8, 97, 0},  // long words now and then pause a lane
+        {16, 256, 8, 7, 1},   // and often: the lanes stop paying
+        {0, 3, 12, 0, 0},     // no remainder: every index is 0
+        {1, 40, 14, 0, 0},    // no remainder, quotients past the table
+        {32, 200, 30, 0, 0},  // words of up to 36 bits overrun rounds
+    };
+    std::mt19937 random(7);
+    for (const auto& c : cases)
+    {
+        int width = 0;
+        while ((1 << width) < c.divisor)
+            ++width;
+        const uint32_t symbols = 300000 + random() % 50000;
+        Bytes file{uint8_t(c.divisor), uint8_t(c.tableSize - 1), 0, 0, 0, 0};
+        for (int i = 0; i < c.tableSize; ++i)
+            file.push_back(uint8_t(1 + random() % 255));
+        BitWriter bits;
+        for (uint32_t s = 0; s < symbols; ++s)
+        {
+            const bool long_ = c.longEvery != 0 && random() % c.longEvery == 0;
+            bits.Put(1, long_ ? 40 + random() % 2960 : random() % c.maxQuotient);
+            bits.Put(0);
+            bits.PutBits(uint32_t(random()), width);
+        }
+        file.insert(file.end(), bits.Get().begin(), bits.Get().end());
+        const uint32_t count = c.announced < 0 ? symbols / 3 : symbols + uint32_t(c.announced);
+        for (int i = 0; i < 4; ++i)
+            file[2 + i] = uint8_t(count >> (8 * i));
+        const ReferenceResult expected = ReferenceDecode(file);
+        for (size_t blockLimit : {size_t(0), size_t(70001)})
+        {
+            for (bool lanes : {true, false})
+            {
+                Bytes output;
+                bool trailing = false;
+                EXPECT_EQ(DecodeBytes(file, output, StreamDecoder::Window::Sampled, blockLimit,
+                                      &trailing, lanes),
+                          expected.complete ? golomb::Status::Complete : golomb::Status::Truncated)
+                    << "divisor " << c.divisor << ", lanes " << lanes;
+                EXPECT_TRUE(output == expected.output)
+                    << "divisor " << c.divisor << ", lanes " << lanes << ": " << output.size()
+                    << " bytes, expected " << expected.output.size();
+                EXPECT_EQ(trailing, expected.trailing) << "divisor " << c.divisor;
+            }
         }
     }
 }

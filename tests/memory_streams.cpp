@@ -36,12 +36,13 @@ bool FailingSink::Write(const uint8_t* data, size_t size)
 }
 
 golomb::Status DecodeFrom(golomb::Source& input, Bytes& output, StreamDecoder::Window window,
-                          size_t blockLimit, bool* trailing)
+                          size_t blockLimit, bool* trailing, bool vectorLanes)
 {
     output.clear();
     golomb::VectorSink sink(output);
     StreamDecoder decoder(&input, &sink);
     decoder.SetWindow(window);
+    decoder.SetVectorLanes(vectorLanes);
     if (blockLimit != 0)
         decoder.SetBlockLimit(blockLimit);
     const golomb::Status status = decoder.Decode();
@@ -51,10 +52,10 @@ golomb::Status DecodeFrom(golomb::Source& input, Bytes& output, StreamDecoder::W
 }
 
 golomb::Status DecodeBytes(const Bytes& file, Bytes& output, StreamDecoder::Window window,
-                           size_t blockLimit, bool* trailing)
+                           size_t blockLimit, bool* trailing, bool vectorLanes)
 {
     golomb::MemorySource input(file.data(), file.size());
-    return DecodeFrom(input, output, window, blockLimit, trailing);
+    return DecodeFrom(input, output, window, blockLimit, trailing, vectorLanes);
 }
 
 golomb::Status EncodeBytes(const Bytes& input, Bytes& output)

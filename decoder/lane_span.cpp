@@ -1,0 +1,186 @@
+#include "decoder/lane_span.h"
+
+#include "decoder/code_word_table.h"
+#include "decoder/span_steps.h"
+#include "decoder/vector_lanes.h"
+
+#include <algorithm>
+
+namespace
+{
+const int kGuessLanes = LaneSet::kLanes - 1;
+// Below this many input bytes a lane, starting the guesses costs more than
+// the lanes save. Tuned on the bench sets.
+const size_t kMinLaneSegment = 2048;
+// Boundaries a lane's guess records: in vector lanes a code word costs a
+// fraction of the scalar steps that record them, and almost every lane
+// falls into step within a few words. Tuned on the bench sets.
+const int kLaneBoundaries = 32;
+// Below this many input bytes a symbol (4.4 bits), the scalar loop's table
+// decodes several short words a lookup and keeps up with the lanes, which
+// take one word a step. Tuned on the bench sets: 3.7 bits a symbol decode
+// alike, 5.5 bits a fifth faster in lanes.
+const double kMinLaneBytesPerSymbol = 0.55;
+// Pauses in one set of lanes beyond which code words too long for a round
+// are common enough that the lanes no longer pay.
+const int kMaxPauses = 64;
+
+// The bits a lane's last round may take past its stop, and one byte more:
+// a lane stops this far before the last position a cursor may refill at,
+// so that a cursor can be made wherever it ends.
+const int64_t kLaneReach = 64;
+
+// The lanes and the guesses in all but the first.
+struct Lanes
+{
+    LaneSet set;
+    Guess guesses[kGuessLanes];
+    int started;
+};
+
+// A cursor at bit `position`, which may lie up to 8 bytes past `inLast`
+// where only the bytes up to the end can be read: then it counts only the
+// rest of its own byte, and the next refill is left to a careful reader.
+inline BitCursor CursorWithin(const uint8_t* base, int64_t position, const uint8_t* inLast)
+{
+    if (base + position / 8 <= inLast)
+        return CursorAt(base, position);
+    const int bit = int(position % 8);
+    if (bit == 0)
+        return BitCursor{base + position / 8, 0, 0};
+    return BitCursor{base + position / 8 + 1, uint64_t(base[position / 8]) << (56 + bit), 8 - bit};
+}
+
+// Puts the span's cursor in lane 0 and a guess in each further lane, evenly
+// spread over the input after it, each no further than its share of
+// `buffer` can likely take. Returns the lanes started.
+template <class Table>
+int StartLanes(Lanes& lanes, const Span& span, const RunInput<Table>& run, ByteBuffer& buffer)
+{
+    LaneSet& set = lanes.set;
+    const int64_t end = BitPosition(BitCursor{run.inLast, 0, 0}, run.base) - kLaneReach;
+    const uint8_t* const main = span.cursor.in;
+    if (main >= run.inLast)
+        return 0;
+    const size_t share = buffer.size() / kGuessLanes;
+    const size_t room = std::min(size_t(span.outEnd - span.out), size_t(span.left));
+    const size_t segment = std::min({size_t(run.inLast - main) / LaneSet::kLanes,
+                                     InputFitting(share, run), InputFitting(room, run)});
+    if (segment < kMinLaneSegment)
+        return 0;
+    set.position[0] = uint64_t(BitPosition(span.cursor, run.base));
+    set.out[0] = span.out;
+    // CanRound has left kOutputMargin of room and count.
+    set.outLast[0] = span.out + room - kOutputMargin;
+    int started = 1;
+    for (; started < LaneSet::kLanes; ++started)
+    {
+        Guess& guess = lanes.guesses[started - 1];
+        const uint8_t* const start = main + started * segment;
+        if (!StartGuess(guess, start, kNoStop, run, buffer.data() + (started - 1) * share, share,
+                        kLaneBoundaries))
+            break;
+        set.stop[started - 1] = uint64_t(BitPosition(BitCursor{start, 0, 0}, run.base));
+        set.position[started] = uint64_t(BitPosition(guess.cursor, run.base));
+        set.out[started] = guess.out;
+        set.outLast[started] = guess.last;
+    }
+    // The last lane runs on as far as a lane may.
+    set.stop[started - 1] = uint64_t(end);
+    for (int i = 0; i < started; ++i)
+        set.stop[i] = std::min(set.stop[i], uint64_t(std::max<int64_t>(end, 0)));
+    for (int i = started; i < LaneSet::kLanes; ++i)
+    {
+        set.position[i] = 0;
+        set.stop[i] = 0;
+        set.out[i] = nullptr;
+        set.outLast[i] = nullptr;
+    }
+    return started;
+}
+
+// Moves a paused lane on by one checked round, which takes a code word of
+// any length; a word that runs past the input ends the lane.
+template <class Table> void StepAlone(LaneSet& set, int lane, const RunInput<Table>& run)
+{
+    BitCursor cursor = CursorAt(run.base, int64_t(set.position[lane]));
+    uint8_t* out = set.out[lane];
+    if (CheckedRound(cursor, run, out) == kLongCodeWord)
+    {
+        set.stop[lane] = set.position[lane];
+        return;
+    }
+    set.position[lane] = uint64_t(BitPosition(cursor, run.base));
+    set.out[lane] = out;
+}
+
+// Runs the lanes until every one has stopped; false when they paused so
+// often that they stopped early.
+template <class Table> bool RunLanes(LaneSet& set, const RunInput<Table>& run)
+{
+    for (int pauses = 0;;)
+    {
+        uint32_t paused =
+            RunVectorLanes(set, run.base, run.code.divisor, run.code.width, run.code.bytes);
+        if (paused == 0)
+            return true;
+        if (++pauses > kMaxPauses)
+            return false;
+        for (; paused != 0; paused &= paused - 1)
+            StepAlone(set, __builtin_ctz(paused), run);
+    }
+}
+
+// Joins the lanes in order: the span takes lane 0's output, decodes exactly
+// until it meets the next lane's guess and takes that one's output, and so
+// on while each lane reached its stop. False when the span stopped short of
+// the last lane's end.
+template <class Table> bool JoinLanes(Span& span, Lanes& lanes, const RunInput<Table>& run)
+{
+    const LaneSet& set = lanes.set;
+    span.left -= uint32_t(set.out[0] - span.out);
+    span.out = set.out[0];
+    span.cursor = CursorWithin(run.base, int64_t(set.position[0]), run.inLast);
+    for (int i = 1; i < lanes.started; ++i)
+    {
+        if (set.position[i - 1] < set.stop[i - 1])
+            return false;
+        Guess& guess = lanes.guesses[i - 1];
+        guess.out = set.out[i];
+        guess.cursor = CursorWithin(run.base, int64_t(set.position[i]), run.inLast);
+        Meeting meeting;
+        while ((meeting = Meet(guess, BitPosition(span.cursor, run.base))) == NotYet &&
+               CanRound(span, run.inLast))
+            Round(span, run);
+        if (meeting != InStep || span.longCodeWord)
+            return false;
+        const uint8_t* const before = span.out;
+        TakeOver(span, guess);
+        if (span.out == before || span.left == 0)
+            return false;
+    }
+    return set.position[lanes.started - 1] >= set.stop[lanes.started - 1];
+}
+} // namespace
+
+template <class Table>
+void DecodeSpanInLanes(Span& span, const RunInput<Table>& run, ByteBuffer& buffer)
+{
+    if (run.bytesPerSymbol < kMinLaneBytesPerSymbol)
+        return;
+    Lanes lanes;
+    while (CanRound(span, run.inLast))
+    {
+        const int64_t from = BitPosition(span.cursor, run.base);
+        lanes.started = StartLanes(lanes, span, run, buffer);
+        if (lanes.started == 0)
+            return;
+        const bool steady = RunLanes(lanes.set, run);
+        JoinLanes(span, lanes, run);
+        if (!steady || BitPosition(span.cursor, run.base) == from)
+            return;
+    }
+}
+
+template void DecodeSpanInLanes(Span&, const RunInput<NarrowTable>&, ByteBuffer&);
+template void DecodeSpanInLanes(Span&, const RunInput<WideTable>&, ByteBuffer&);

@@ -1,0 +1,38 @@
+#pragma once
+
+// Many cursors over one buffer, decoded side by side in the lanes of
+// 512-bit registers: each lane counts a code word's ones with one
+// leading-zero count, instead of a table step per cursor. A lane takes one
+// code word a step and reloads its 64-bit window once a round.
+#include <cstddef>
+#include <cstdint>
+
+struct LaneSet
+{
+    static const int kLanes = 24;
+    // Code words a lane decodes a round at most: as many as its store
+    // holds. Those that end past the bits its reload holds are left for the
+    // next round.
+    static const int kWordsPerRound = 8;
+    // Bytes a lane's round stores at its output: the round's symbols, then
+    // zeros that the next round overwrites.
+    static const size_t kRoundStore = 8;
+
+    // Per lane, in bits from the buffer's base: a lane runs while its
+    // position is before its stop and its output at or before its last.
+    uint64_t position[kLanes];
+    uint64_t stop[kLanes];
+    uint8_t* out[kLanes];
+    uint8_t* outLast[kLanes];
+};
+
+// Whether this processor runs the lanes.
+bool VectorLanesAvailable();
+
+// Decodes rounds on every running lane until none runs. A lane whose next
+// code word is longer than a reload holds pauses before it; the
+// returned mask has a bit for each paused lane, for a careful step to move
+// it on before the next call. `bytes` is the 256-entry symbol table, zero
+// past its end; `base` must allow 8-byte loads at every running position.
+uint32_t RunVectorLanes(LaneSet& lanes, const uint8_t* base, uint32_t divisor, int width,
+                        const uint8_t* bytes);
