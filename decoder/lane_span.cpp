@@ -133,18 +133,15 @@ template <class Table> bool RunLanes(LaneSet& set, const RunInput<Table>& run)
 
 // Joins the lanes in order: the span takes lane 0's output, decodes exactly
 // until it meets the next lane's guess and takes that one's output, and so
-// on while each lane reached its stop. False when the span stopped short of
-// the last lane's end.
-template <class Table> bool JoinLanes(Span& span, Lanes& lanes, const RunInput<Table>& run)
+// on while each lane reached its stop.
+template <class Table> void JoinLanes(Span& span, Lanes& lanes, const RunInput<Table>& run)
 {
     const LaneSet& set = lanes.set;
     span.left -= uint32_t(set.out[0] - span.out);
     span.out = set.out[0];
     span.cursor = CursorWithin(run.base, int64_t(set.position[0]), run.inLast);
-    for (int i = 1; i < lanes.started; ++i)
+    for (int i = 1; i < lanes.started && set.position[i - 1] >= set.stop[i - 1]; ++i)
     {
-        if (set.position[i - 1] < set.stop[i - 1])
-            return false;
         Guess& guess = lanes.guesses[i - 1];
         guess.out = set.out[i];
         guess.cursor = CursorWithin(run.base, int64_t(set.position[i]), run.inLast);
@@ -153,13 +150,12 @@ template <class Table> bool JoinLanes(Span& span, Lanes& lanes, const RunInput<T
                CanRound(span, run.inLast))
             Round(span, run);
         if (meeting != InStep || span.longCodeWord)
-            return false;
+            return;
         const uint8_t* const before = span.out;
         TakeOver(span, guess);
         if (span.out == before || span.left == 0)
-            return false;
+            return;
     }
-    return set.position[lanes.started - 1] >= set.stop[lanes.started - 1];
 }
 } // namespace
 
