@@ -51,6 +51,16 @@ inline BitCursor CursorWithin(const uint8_t* base, int64_t position, const uint8
     return BitCursor{base + position / 8 + 1, uint64_t(base[position / 8]) << (56 + bit), 8 - bit};
 }
 
+// As many code words a round as the bits of a reload likely hold, judged
+// by the input per symbol so far: 57 bits hold six words of 8.5 bits (random
+// bytes), eight of 7 bits or fewer. Tuned on the bench sets: steps for words
+// past the reload cost as much as the words kept.
+template <class Table> int WordsPerRound(const RunInput<Table>& run)
+{
+    const double words = LaneSet::kReloadBits / (8 * run.bytesPerSymbol);
+    return std::max(4, std::min(LaneSet::kMaxWordsPerRound, int(words)));
+}
+
 // Puts the span's cursor in lane 0 and a guess in each further lane, evenly
 // spread over the input after it, each no further than its share of
 // `buffer` can likely take. Returns the lanes started.
@@ -68,6 +78,7 @@ int StartLanes(Lanes& lanes, const Span& span, const RunInput<Table>& run, ByteB
                                      InputFitting(share, run), InputFitting(room, run)});
     if (segment < kMinLaneSegment)
         return 0;
+    set.wordsPerRound = WordsPerRound(run);
     set.position[0] = uint64_t(BitPosition(span.cursor, run.base));
     set.out[0] = span.out;
     // CanRound has left kOutputMargin of room and count.

@@ -17,9 +17,8 @@ namespace
 const int kPerRegister = 8;
 const int kGroups = LaneSet::kLanes / kPerRegister;
 static_assert(LaneSet::kLanes % kPerRegister == 0, "lanes fill whole registers");
-// A reload at any bit of a byte holds at least 64 - 7 bits of the stream.
-const int kReloadBits = 57;
-static_assert(LaneSet::kWordsPerRound <= int(LaneSet::kRoundStore),
+const int kReloadBits = LaneSet::kReloadBits;
+static_assert(LaneSet::kMaxWordsPerRound <= int(LaneSet::kRoundStore),
               "a round's symbols fit its store");
 
 // The 256-entry symbol table in four registers.
@@ -62,10 +61,13 @@ bool VectorLanesAvailable()
            __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512ifma");
 }
 
-LANE_TARGET uint32_t RunVectorLanes(LaneSet& lanes, const uint8_t* base, uint32_t divisor,
-                                    int width, const uint8_t* bytes)
+namespace
 {
-    const int kSteps = LaneSet::kWordsPerRound;
+// The lanes with kSteps code words a round.
+template <int kSteps>
+LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t divisor, int width,
+                               const uint8_t* bytes)
+{
     SymbolTable table;
     for (int i = 0; i < 4; ++i)
         table.quarter[i] = _mm512_loadu_si512(bytes + 64 * i);
@@ -175,4 +177,24 @@ LANE_TARGET uint32_t RunVectorLanes(LaneSet& lanes, const uint8_t* base, uint32_
         _mm512_storeu_si512(lanes.out + kPerRegister * g, out[g]);
     }
     return paused;
+}
+} // namespace
+
+uint32_t RunVectorLanes(LaneSet& lanes, const uint8_t* base, uint32_t divisor, int width,
+                        const uint8_t* bytes)
+{
+    switch (lanes.wordsPerRound)
+    {
+    case 4:
+        return RunRounds<4>(lanes, base, divisor, width, bytes);
+    case 5:
+        return RunRounds<5>(lanes, base, divisor, width, bytes);
+    case 6:
+        return RunRounds<6>(lanes, base, divisor, width, bytes);
+    case 7:
+        return RunRounds<7>(lanes, base, divisor, width, bytes);
+    default:
+        static_assert(LaneSet::kMaxWordsPerRound == 8, "every count of words has its case");
+        return RunRounds<8>(lanes, base, divisor, width, bytes);
+    }
 }

@@ -13,10 +13,13 @@ struct LaneSet
     // Code words a lane decodes a round at most: as many as its store
     // holds. Those that end past the bits its reload holds are left for the
     // next round.
-    static const int kWordsPerRound = 8;
+    static const int kMaxWordsPerRound = 8;
     // Bytes a lane's round stores at its output: the round's symbols, then
     // zeros that the next round overwrites.
     static const size_t kRoundStore = 8;
+    // Bits of the stream a lane's reload holds at the least: 64 less the 7
+    // bits before its position in the first byte.
+    static const int kReloadBits = 57;
 
     // Per lane, in bits from the buffer's base: a lane runs while its
     // position is before its stop and its output at or before its last.
@@ -24,6 +27,10 @@ struct LaneSet
     uint64_t stop[kLanes];
     uint8_t* out[kLanes];
     uint8_t* outLast[kLanes];
+    // Code words each lane decodes a round, 4 to kMaxWordsPerRound: no more
+    // than the bits of a reload likely hold, since the steps for words
+    // past them are wasted.
+    int wordsPerRound;
 };
 
 // Whether this processor runs the lanes.
