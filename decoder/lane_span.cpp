@@ -18,16 +18,16 @@ const size_t kMinLaneSegment = 2048;
 const int kLaneBoundaries = 32;
 // Below this many input bytes a symbol (4.4 bits), the scalar loop's table
 // decodes several short words a lookup and keeps up with the lanes, which
-// take one word a step. Tuned on the bench sets: 3.7 bits a symbol decode
-// alike, 5.5 bits a fifth faster in lanes.
+// take one word a step. Tuned on the bench sets: at 3.7 bits a symbol both
+// decode alike, at 5.5 bits the lanes take a sixth less time.
 const double kMinLaneBytesPerSymbol = 0.55;
 // Pauses in one set of lanes beyond which code words too long for a round
 // are common enough that the lanes no longer pay.
 const int kMaxPauses = 64;
 
-// The bits a lane's last round may take past its stop, and one byte more:
-// a lane stops this far before the last position a cursor may refill at,
-// so that a cursor can be made wherever it ends.
+// A lane stops this many bits before the last position a cursor may refill
+// at: its last round takes at most 57 bits past its stop, so a cursor can be
+// made wherever the lane ends.
 const int64_t kLaneReach = 64;
 
 // The lanes and the guesses in all but the first.
