@@ -9,17 +9,17 @@
 
 struct LaneSet
 {
-    static const int kLanes = 24;
+    static constexpr int kLanes = 24;
     // Code words a lane decodes a round at most: as many as its store
     // holds. Those that end past the bits its reload holds are left for the
     // next round.
-    static const int kMaxWordsPerRound = 8;
+    static constexpr int kMaxWordsPerRound = 8;
     // Bytes a lane's round stores at its output: the round's symbols, then
     // zeros that the next round overwrites.
-    static const size_t kRoundStore = 8;
+    static constexpr size_t kRoundStore = 8;
     // Bits of the stream a lane's reload holds at the least: 64 less the 7
     // bits before its position in the first byte.
-    static const int kReloadBits = 57;
+    static constexpr int kReloadBits = 57;
 
     // Per lane, in bits from the buffer's base: a lane runs while its
     // position is before its stop and its output at or before its last.
