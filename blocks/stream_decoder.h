@@ -77,7 +77,7 @@ private:
         // to `limit`.
         size_t NextBlockSize(size_t limit) const;
 
-        ByteBuffer ahead; // output of the guesses inside a span
+        ByteBuffer ahead; // output of the guesses and lanes inside a span
         size_t guessRoom;
         double bytesPerSymbol;
     };

@@ -13,6 +13,9 @@ namespace
 const int kGuesses = 2;
 // Below this many input bytes per cursor, guessing does not pay.
 const size_t kMinSegment = 4096;
+// The guesses here take no more than this part of the buffer: their sizes
+// were tuned with a buffer a third of the size the vector lanes take.
+const size_t kScalarBufferPart = 3;
 
 // Spreads up to kGuesses guesses evenly over the input after `main`, each no
 // further than the output room can likely take: every cursor's output must
@@ -23,7 +26,7 @@ int StartGuesses(Guess* guesses, const BitCursor& main, const RunInput<Table>& r
 {
     if (main.in >= run.inLast)
         return 0;
-    const size_t share = std::min(room, buffer.size()) / (kGuesses + 1);
+    const size_t share = std::min(room, buffer.size() / kScalarBufferPart) / (kGuesses + 1);
     const size_t segment =
         std::min(size_t(run.inLast - main.in) / (kGuesses + 1), InputFitting(share, run));
     if (segment < kMinSegment)
