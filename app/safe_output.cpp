@@ -82,10 +82,9 @@ bool SafeOutput::Commit(const struct stat* like, bool sync, std::string& error)
     if (m_temporary.empty())
     {
         // Standard output stays open; a device opened by name is closed.
-        if (m_inPlace && close(m_fd) != 0 && m_errno == 0)
-            m_errno = errno;
-        if (m_inPlace)
-            m_fd = -1;
+        const int closed = CloseInPlace();
+        if (m_errno == 0)
+            m_errno = closed;
         if (m_errno != 0)
             error = std::strerror(m_errno);
         return m_errno == 0;
@@ -139,11 +138,7 @@ bool SafeOutput::Commit(const struct stat* like, bool sync, std::string& error)
 
 void SafeOutput::Abandon()
 {
-    if (m_inPlace && m_fd >= 0)
-    {
-        close(m_fd);
-        m_fd = -1;
-    }
+    CloseInPlace();
     if (m_temporary.empty())
         return;
     RemoveOnInterruption(nullptr);
@@ -152,4 +147,13 @@ void SafeOutput::Abandon()
     m_fd = -1;
     unlink(m_temporary.c_str());
     m_temporary.clear();
+}
+
+int SafeOutput::CloseInPlace()
+{
+    if (!m_inPlace || m_fd < 0)
+        return 0;
+    const int result = close(m_fd) == 0 ? 0 : errno;
+    m_fd = -1;
+    return result;
 }

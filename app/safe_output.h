@@ -47,6 +47,10 @@ public:
     bool IsFile() const { return !m_path.empty() && !m_inPlace; }
 
 private:
+    // Closes a device or FIFO opened by name; the system's error number of
+    // the close, or 0.
+    int CloseInPlace();
+
     std::string m_path;
     std::string m_temporary;
     int m_fd;
