@@ -5,6 +5,7 @@
 #include "decoder/vector_lanes.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace
 {
@@ -96,10 +97,11 @@ int StartLanes(Lanes& lanes, const Span& span, const RunInput<Table>& run, ByteB
         set.out[started] = guess.out;
         set.outLast[started] = guess.last;
     }
-    // The last lane runs on as far as a lane may.
+    // The last lane runs on as far as a lane may. The others stop where the
+    // next starts, a segment or more before that: no lane starts in the
+    // last segment of the input.
+    assert(started == 1 || set.stop[started - 2] < uint64_t(end));
     set.stop[started - 1] = uint64_t(end);
-    for (int i = 0; i < started; ++i)
-        set.stop[i] = std::min(set.stop[i], uint64_t(std::max<int64_t>(end, 0)));
     for (int i = started; i < LaneSet::kLanes; ++i)
     {
         set.position[i] = 0;
