@@ -146,8 +146,8 @@ TEST(DifferentialTest, VectorLanesMatchTheReference)
         BitWriter bits;
         for (uint32_t s = 0; s < symbols; ++s)
         {
-            const bool long_ = c.longEvery != 0 && random() % c.longEvery == 0;
-            bits.Put(1, long_ ? 40 + random() % 2960 : random() % c.maxQuotient);
+            const bool longWord = c.longEvery != 0 && random() % c.longEvery == 0;
+            bits.Put(1, longWord ? 40 + random() % 2960 : random() % c.maxQuotient);
             bits.Put(0);
             bits.PutBits(uint32_t(random()), width);
         }
