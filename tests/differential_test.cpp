@@ -1,3 +1,4 @@
+#include "golomb/format.h"
 #include "tests/file_builder.h"
 #include "tests/memory_streams.h"
 
@@ -14,9 +15,7 @@ Bytes RandomFile(std::mt19937& random)
 {
     const int divisor = random() % 4 == 0 ? int(random() % 4) : int(random() % 256);
     const int tableSize = 1 + int(random() % 256);
-    int width = 0;
-    while ((1 << width) < divisor)
-        ++width;
+    const int width = golomb::RemainderBits(uint32_t(divisor));
     // Mostly small files; one in ten spans several input blocks.
     const size_t symbols = random() % 3 == 0    ? random() % 50
                            : random() % 10 == 0 ? random() % 400000
@@ -136,9 +135,7 @@ TEST(DifferentialTest, VectorLanesMatchTheReference)
     std::mt19937 random(7);
     for (const auto& c : cases)
     {
-        int width = 0;
-        while ((1 << width) < c.divisor)
-            ++width;
+        const int width = golomb::RemainderBits(uint32_t(c.divisor));
         const uint32_t symbols = 300000 + random() % 50000;
         Bytes file{uint8_t(c.divisor), uint8_t(c.tableSize - 1), 0, 0, 0, 0};
         for (int i = 0; i < c.tableSize; ++i)
