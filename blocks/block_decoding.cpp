@@ -70,8 +70,9 @@ void StreamDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set
             if (!set)
                 return;
             uint64_t number;
-            const size_t got =
-                m_blocks.Next(set->Block(), self.NextBlockSize(m_blockLimit), number, &set->offset);
+            const size_t size = self.NextBlockSize(m_blockLimit);
+            set->input.Populate(BlockSet::kCarryRoom + size + BlockSet::kSlack);
+            const size_t got = m_blocks.Next(set->Block(), size, number, &set->offset);
             if (got == 0)
             {
                 m_pool.Release(set);
@@ -109,6 +110,11 @@ template <class Table>
 void StreamDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
 {
     std::memset(set.end, 0, BlockSet::kSlack);
+    // A code word takes a bit at least: a block of n bytes decodes to no more
+    // than GuessRoom(n) symbols, so a short block maps no more than it uses.
+    const size_t room = BlockSet::GuessRoom(size_t(set.end - set.start));
+    set.output.Populate(BlockSet::kBridgeRoom + room);
+    self.ahead.Populate(room);
     set.guessed =
         DecodeGuess(set.guess, set.start, RunOver(table, self, set),
                     set.output.data() + BlockSet::kBridgeRoom, self.guessRoom, self.ahead);

@@ -6,9 +6,9 @@
 // Both coders read and work on blocks of at most 128 KiB: large enough that
 // the per-block work (a lock, a join, a system call) stays small, small
 // enough that a block, its output and the wide lookup table stay together
-// in a 512 KiB second-level cache. Every buffer page is also a page fault
-// on first touch, at 10 us each on a virtual machine: megabyte blocks cost
-// about 1,800 of them, a quarter of a 64 MiB decode. Tuned on the bench sets:
+// in a 512 KiB second-level cache. Every buffer page is also mapped on first
+// use, at 5 to 10 us each on a virtual machine: megabyte blocks need about
+// 1,800 of them, a quarter of a 64 MiB decode. Tuned on the bench sets:
 // 64 KiB blocks lose on the per-block work, 256 KiB on the faults.
 const size_t kMaxBlockSize = 128 * 1024;
 // A source of known length gets buffers no larger than it needs, down to

@@ -63,6 +63,7 @@ bool StreamDecoder::ReadHeaderByte(uint8_t& byte)
     {
         if (!m_headerSet)
             m_headerSet = m_pool.Take();
+        m_headerSet->input.Populate(BlockSet::kCarryRoom + m_blockLimit + BlockSet::kSlack);
         m_headerAt = m_headerSet->Block();
         m_headerEnd = m_headerAt +
                       m_blocks.Next(m_headerAt, m_blockLimit, m_firstBlock, &m_headerSet->offset);

@@ -95,6 +95,7 @@ void StreamEncoder::CountBlocks(SharedBlocks& blocks, ByteCounts& counts,
     // Nothing stops the pool before coding starts: a set is free for each
     // thread.
     CodeSet* const set = m_pool.Take();
+    set->block.Populate(m_blockSize);
     uint64_t number;
     while (const size_t got = blocks.Next(set->block.data(), m_blockSize, number))
     {
@@ -160,12 +161,14 @@ void StreamEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks)
         if (!set)
             return;
         uint64_t number;
+        set->block.Populate(m_blockSize);
         const size_t got = blocks.Next(set->block.data(), m_blockSize, number);
         if (got == 0)
         {
             m_pool.Release(set);
             return;
         }
+        set->code.Populate(CodeBufferSize(got));
         set->turn = number;
         set->next = set->block.data();
         set->end = set->next + got;

@@ -1,8 +1,11 @@
 #include "decoder/code_word_table.h"
 
+#include "format/populate_pages.h"
+
 template <int Bits>
 void CodeWordTable<Bits>::Build(uint32_t divisor, int remainderBits, const uint8_t bytes[256])
 {
+    PopulatePages(m_entries, sizeof m_entries);
     for (uint32_t pattern = 0; pattern < kEntries; ++pattern)
     {
         CodeWordEntry& entry = m_entries[pattern];

@@ -1,5 +1,6 @@
 #include "encoder/code_table.h"
 #include "format/byte_order.h"
+#include "format/populate_pages.h"
 
 #include "golomb/format.h"
 
@@ -46,6 +47,8 @@ CodeTable::CodeTable(const EncodingPlan& plan, bool pairs)
     m_longest = longest;
     if (!pairs)
         return;
+    m_pairs.reserve(256 * 256);
+    PopulatePages(m_pairs.data(), m_pairs.capacity() * sizeof m_pairs[0]);
     m_pairs.resize(256 * 256);
     for (int first = 0; first < 256; ++first)
     {

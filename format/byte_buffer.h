@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format/populate_pages.h"
+
 #include <cstdint>
 
 #include <cstddef>
@@ -11,13 +13,27 @@
 class ByteBuffer
 {
 public:
-    explicit ByteBuffer(size_t size) : m_data(new uint8_t[size]), m_size(size) {}
+    explicit ByteBuffer(size_t size) : m_data(new uint8_t[size]), m_size(size), m_populated(0) {}
 
     uint8_t* data() { return m_data.get(); }
     const uint8_t* data() const { return m_data.get(); }
     size_t size() const { return m_size; }
 
+    // Maps the pages under the first `bytes` ahead of writing them, in one
+    // call for all: a user asks for what it is about to fill, so a buffer
+    // pays for no page it never uses. Asking again for no more is free.
+    void Populate(size_t bytes)
+    {
+        if (bytes > m_size)
+            bytes = m_size;
+        if (bytes <= m_populated)
+            return;
+        PopulatePages(m_data.get(), bytes);
+        m_populated = bytes;
+    }
+
 private:
     std::unique_ptr<uint8_t[]> m_data;
     size_t m_size;
+    size_t m_populated; // the most bytes Populate was asked for
 };
