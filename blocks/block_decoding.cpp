@@ -70,9 +70,7 @@ void StreamDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set
             if (!set)
                 return;
             uint64_t number;
-            const size_t size = self.NextBlockSize(m_blockLimit);
-            set->input.Populate(BlockSet::kCarryRoom + size + BlockSet::kSlack);
-            const size_t got = m_blocks.Next(set->Block(), size, number, &set->offset);
+            const size_t got = ReadBlock(*set, self.NextBlockSize(m_blockLimit), number);
             if (got == 0)
             {
                 m_pool.Release(set);

@@ -63,15 +63,19 @@ bool StreamDecoder::ReadHeaderByte(uint8_t& byte)
     {
         if (!m_headerSet)
             m_headerSet = m_pool.Take();
-        m_headerSet->input.Populate(BlockSet::kCarryRoom + m_blockLimit + BlockSet::kSlack);
         m_headerAt = m_headerSet->Block();
-        m_headerEnd = m_headerAt +
-                      m_blocks.Next(m_headerAt, m_blockLimit, m_firstBlock, &m_headerSet->offset);
+        m_headerEnd = m_headerAt + ReadBlock(*m_headerSet, m_blockLimit, m_firstBlock);
         if (m_headerAt == m_headerEnd)
             return false;
     }
     byte = *m_headerAt++;
     return true;
+}
+
+size_t StreamDecoder::ReadBlock(BlockSet& set, size_t size, uint64_t& number)
+{
+    set.input.Populate(BlockSet::kCarryRoom + size + BlockSet::kSlack);
+    return m_blocks.Next(set.Block(), size, number, &set.offset);
 }
 
 // Building and judging the wide table takes about as long as decoding a few

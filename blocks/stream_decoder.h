@@ -96,6 +96,9 @@ private:
 
     bool ReadHeader();
     bool ReadHeaderByte(uint8_t& byte);
+    // Reads the next block of up to `size` bytes into `set`, its pages
+    // mapped first; the bytes read, 0 at the end.
+    size_t ReadBlock(BlockSet& set, size_t size, uint64_t& number);
 
     golomb::Status DecodeSymbols();
     bool ChooseWideWindow();

@@ -95,9 +95,8 @@ void StreamEncoder::CountBlocks(SharedBlocks& blocks, ByteCounts& counts,
     // Nothing stops the pool before coding starts: a set is free for each
     // thread.
     CodeSet* const set = m_pool.Take();
-    set->block.Populate(m_blockSize);
     uint64_t number;
-    while (const size_t got = blocks.Next(set->block.data(), m_blockSize, number))
+    while (const size_t got = ReadBlock(blocks, *set, number))
     {
         ByteTally tally;
         tally.Count(set->block.data(), set->block.data() + got);
@@ -161,8 +160,7 @@ void StreamEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks)
         if (!set)
             return;
         uint64_t number;
-        set->block.Populate(m_blockSize);
-        const size_t got = blocks.Next(set->block.data(), m_blockSize, number);
+        const size_t got = ReadBlock(blocks, *set, number);
         if (got == 0)
         {
             m_pool.Release(set);
@@ -183,6 +181,12 @@ void StreamEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks)
         if (!CodeSome(codes, *set, m_phases.PhaseOf(number)) || !m_pool.Hand(set, join))
             return;
     }
+}
+
+size_t StreamEncoder::ReadBlock(SharedBlocks& blocks, CodeSet& set, uint64_t& number)
+{
+    set.block.Populate(m_blockSize);
+    return blocks.Next(set.block.data(), m_blockSize, number);
 }
 
 // Codes from `next` on into the code buffer after `phase` placeholder bits,

@@ -70,6 +70,9 @@ private:
     bool WriteHeader(const EncodingPlan& plan);
     golomb::Status EncodeSymbols(const EncodingPlan& plan);
     void EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks);
+    // Reads the next block from `blocks` into the set, its pages mapped
+    // first; the bytes read, 0 at the end.
+    size_t ReadBlock(SharedBlocks& blocks, CodeSet& set, uint64_t& number);
     bool CodeSome(const CodeTable& codes, CodeSet& set, int phase);
     bool JoinBlock(const CodeTable& codes, CodeSet& set);
 
