@@ -13,21 +13,57 @@ struct LongOption
 };
 
 const LongOption kOptions[] = {
-    {"decompress", 'd', false}, {"uncompress", 'd', false},   {"stdout", 'c', false},
-    {"to-stdout", 'c', false},  {"test", 't', false},         {"list", 'l', false},
-    {"keep", 'k', false},       {"force", 'f', false},        {"output", 'o', true},
-    {"suffix", 'S', true},      {"threads", 'T', true},       {"verbose", 'v', false},
-    {"quiet", 'q', false},      {"help", 'h', false},         {"version", 'V', false},
-    {"rm", '\1', false},        {"keep-partial", '\2', false}};
+    {"decompress", 'd', false}, {"uncompress", 'd', false},    {"stdout", 'c', false},
+    {"to-stdout", 'c', false},  {"test", 't', false},          {"list", 'l', false},
+    {"keep", 'k', false},       {"force", 'f', false},         {"output", 'o', true},
+    {"suffix", 'S', true},      {"threads", 'T', true},        {"verbose", 'v', false},
+    {"quiet", 'q', false},      {"help", 'h', false},          {"version", 'V', false},
+    {"rm", '\1', false},        {"keep-partial", '\2', false}, {"recursive", 'r', false},
+    {"fast", '1', false},       {"best", '9', false}};
+
+// The levels of other compressors: the encoder always writes the smallest
+// file the format allows, so each is accepted and changes nothing.
+const LongOption kLevel = {"", '1', false};
 
 const LongOption* FindShort(char letter)
 {
+    if (letter >= '1' && letter <= '9')
+        return &kLevel;
     for (const LongOption& option : kOptions)
     {
         if (option.shortName == letter)
             return &option;
     }
     return nullptr;
+}
+
+// The option `name` stands for: its whole name, or else the one option it
+// starts; null with `error` set when there is none or more than one.
+const LongOption* FindLong(const std::string& name, std::string& error)
+{
+    const LongOption* found = nullptr;
+    bool ambiguous = false;
+    std::string candidates;
+    for (const LongOption& option : kOptions)
+    {
+        const std::string full = option.name;
+        if (full == name)
+            return &option;
+        if (name.empty() || full.compare(0, name.size(), name) != 0)
+            continue;
+        // Two names of one option are no ambiguity.
+        ambiguous = ambiguous || (found && found->shortName != option.shortName);
+        found = found ? found : &option;
+        candidates += " '--" + full + "'";
+    }
+    if (ambiguous)
+    {
+        error = "option '--" + name + "' is ambiguous; possibilities:" + candidates;
+        return nullptr;
+    }
+    if (!found)
+        error = "unrecognized option '--" + name + "'";
+    return found;
 }
 
 bool Apply(char letter, const std::string& value, CommandLine& line, std::string& error)
@@ -48,6 +84,12 @@ bool Apply(char letter, const std::string& value, CommandLine& line, std::string
         break;
     case 'k':
         line.removeInput = false;
+        break;
+    case 'r':
+        line.recursive = true;
+        break;
+    case '1':
+    case '9':
         break;
     case 'f':
         line.force = true;
@@ -110,32 +152,28 @@ bool ParseLong(const std::string& argument, int& i, int argc, char** argv, Comma
     const size_t equals = argument.find('=');
     const std::string name =
         argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-    for (const LongOption& option : kOptions)
+    const LongOption* const option = FindLong(name, error);
+    if (!option)
+        return false;
+    std::string value;
+    if (option->takesValue)
     {
-        if (name != option.name)
-            continue;
-        std::string value;
-        if (option.takesValue)
+        if (equals != std::string::npos)
+            value = argument.substr(equals + 1);
+        else if (i + 1 < argc)
+            value = argv[++i];
+        else
         {
-            if (equals != std::string::npos)
-                value = argument.substr(equals + 1);
-            else if (i + 1 < argc)
-                value = argv[++i];
-            else
-            {
-                error = "option '--" + name + "' requires an argument";
-                return false;
-            }
-        }
-        else if (equals != std::string::npos)
-        {
-            error = "option '--" + name + "' doesn't allow an argument";
+            error = "option '--" + std::string(option->name) + "' requires an argument";
             return false;
         }
-        return Apply(option.shortName, value, line, error);
     }
-    error = "unrecognized option '" + argument + "'";
-    return false;
+    else if (equals != std::string::npos)
+    {
+        error = "option '--" + std::string(option->name) + "' doesn't allow an argument";
+        return false;
+    }
+    return Apply(option->shortName, value, line, error);
 }
 
 bool ParseShort(const std::string& argument, int& i, int argc, char** argv, CommandLine& line,
@@ -207,12 +245,18 @@ std::string UsageText()
            "  -c, --stdout        write to standard output and keep the input files\n"
            "  -o, --output=FILE   write to FILE (one input only)\n"
            "  -S, --suffix=SUF    use SUF instead of .gol\n"
+           "  -r, --recursive     compress, or with -d restore, every file below each\n"
+           "                      directory FILE; symbolic links are not followed\n"
            "  -k, --keep          keep the input files (the default)\n"
            "      --rm            remove each input file once its output is safely written\n"
+           "                      (a regular file with no other link, unchanged meanwhile)\n"
            "  -f, --force         overwrite existing outputs; read or write compressed\n"
            "                      data on a terminal\n"
            "      --keep-partial  keep the complete symbols of a truncated file\n"
            "  -T, --threads=N     use N threads (1: one; 0: as many as pay, the default)\n"
+           "  -1 ... -9, --fast, --best\n"
+           "                      accepted for other compressors' sake; they change nothing,\n"
+           "                      since every file is already the smallest the format allows\n"
            "  -v, --verbose       say what was done to each file\n"
            "  -q, --quiet         no warnings\n"
            "  -h, --help          show this help and exit\n"

@@ -5,8 +5,9 @@
 
 // What `golomb` was asked to do, parsed the way gzip parses its options:
 // short options combine (-dc), a short option's value may follow it (-T1)
-// or come as the next argument, long values follow `=` or come next, `--`
-// ends the options and a lone `-` is standard input.
+// or come as the next argument, long options may be cut to any unique
+// start (--decomp), long values follow `=` or come next, `--` ends the
+// options and a lone `-` is standard input.
 struct CommandLine
 {
     enum class Mode
@@ -22,6 +23,7 @@ struct CommandLine
     bool force = false;
     bool removeInput = false;
     bool keepPartial = false;
+    bool recursive = false;
     std::string output; // -o; empty for the usual name
     std::string suffix = ".gol";
     int threads = 0;   // 0: as many as pay; 1: one

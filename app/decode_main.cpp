@@ -3,7 +3,7 @@
 
 namespace
 {
-golomb::Status DecodeStreams(wxInputStream& input, OutputFile& output,
+golomb::Status DecodeStreams(wxInputStream& input, golomb::Source&, OutputFile& output,
                              const ProgressReport& progress)
 {
     wxOutputStream* const stream = output.Open();

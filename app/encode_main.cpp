@@ -6,10 +6,9 @@ namespace
 {
 // The output is opened only after the first pass, so that an input that
 // cannot be encoded leaves an existing output untouched.
-golomb::Status EncodeStreams(wxInputStream& input, OutputFile& output,
+golomb::Status EncodeStreams(wxInputStream&, golomb::Source& source, OutputFile& output,
                              const ProgressReport& progress)
 {
-    WxSource source(&input);
     StreamEncoder encoder(&source);
     encoder.SetProgress(progress);
     const golomb::Status counted = encoder.Count();

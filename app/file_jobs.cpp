@@ -1,25 +1,29 @@
 #include "app/file_jobs.h"
 
-#include "app/direct_read.h"
+#include "app/descriptor_source.h"
+#include "app/file_kinds.h"
+#include "app/held_output.h"
 #include "app/printable.h"
 #include "app/progress_line.h"
 #include "app/safe_output.h"
-#include "app/same_file.h"
-#include "app/spooled_input.h"
+#include "app/spooled_source.h"
 #include "app/status_text.h"
+#include "app/unnamed_file.h"
 #include "blocks/stream_decoder.h"
 #include "blocks/stream_encoder.h"
-#include "wxio/wx_streams.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -41,34 +45,16 @@ bool EndsWith(const std::string& text, const std::string& end)
     return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// A read that stopped for a failure, not for the end of the input.
-bool ReadFailed(const wxInputStream& stream)
+bool SameTime(const struct timespec& one, const struct timespec& other)
 {
-    return stream.GetLastError() == wxSTREAM_READ_ERROR;
+    return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;
 }
 
-// True for an output that is written into with no -f: a character device
-// such as /dev/null, or a FIFO. A block device holds data of its own, and
-// needs -f like any existing file.
-bool NeedsNoForce(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
-}
-
-// A sink that keeps nothing: -t only wants the outcome.
+// A sink that keeps nothing: -t and -l only want the outcome.
 class NullSink : public golomb::Sink
 {
 public:
-    bool Write(const uint8_t*, size_t size) override
-    {
-        m_written += size;
-        return true;
-    }
-    uint64_t Written() const { return m_written; }
-
-private:
-    uint64_t m_written = 0;
+    bool Write(const uint8_t*, size_t) override { return true; }
 };
 
 } // namespace
@@ -76,25 +62,30 @@ private:
 // An open input: a named file, or standard input.
 struct FileJobs::Input
 {
-    // The file is opened here rather than by wx, so that a failure keeps
-    // the system's own reason for it.
-    explicit Input(const std::string& name) : error(0), regular(false)
+    explicit Input(const std::string& name)
+        : fd(name == kStdin ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC)),
+          error(fd < 0 ? errno : 0), regular(false)
     {
-        const int fd = name == kStdin ? STDIN_FILENO : open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-        {
-            error = errno;
-            return;
-        }
-        stream.reset(new FileInputStream(fd));
-        regular = name != kStdin && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        regular = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     }
-    // The permission bits, owner and times an output takes: a regular file's.
-    const struct stat* Like() const { return regular ? &info : nullptr; }
+    ~Input()
+    {
+        if (fd > STDERR_FILENO)
+            close(fd);
+    }
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
 
-    std::unique_ptr<FileInputStream> stream; // null when the file could not be opened
-    int error;                               // why it could not
-    struct stat info;
+    // The permission bits, owner and times an output takes: a named regular
+    // file's.
+    const struct stat* Like(const std::string& name) const
+    {
+        return regular && name != kStdin ? &info : nullptr;
+    }
+
+    int fd;           // -1 when the file could not be opened
+    int error;        // why it could not
+    struct stat info; // when it was opened
     bool regular;
 };
 
@@ -124,11 +115,13 @@ Outcome FileJobs::Fail(const std::string& name, const std::string& text) const
     return Outcome::Failed;
 }
 
-Outcome FileJobs::CoderFailed(const std::string& name, golomb::Status status,
+Outcome FileJobs::CoderFailed(const std::string& name, golomb::Status status, int readErrno,
                               const SafeOutput& output, const std::string& outputName) const
 {
     if (status == golomb::Status::WriteError && output.WriteErrno() != 0)
         return Fail(OutputShown(outputName), std::strerror(output.WriteErrno()));
+    if (status == golomb::Status::ReadError && readErrno != 0)
+        return Fail(name, std::strerror(readErrno));
     return Fail(name, StatusText(status));
 }
 
@@ -146,8 +139,16 @@ Outcome FileJobs::Run(const std::string& name)
         if (stat(name.c_str(), &info) != 0)
             return Fail(name, std::strerror(errno));
         if (S_ISDIR(info.st_mode))
-            return Warn(name, "is a directory -- ignored");
+            return m_line.recursive ? Walk(name) : Warn(name, "is a directory -- ignored");
+        // A device is read to no end, or spooled toward 4 GiB: only when asked.
+        if (IsDevice(info) && !m_line.force)
+            return Warn(name, "is a device -- ignored; use -f to read it");
     }
+    return RunOne(name);
+}
+
+Outcome FileJobs::RunOne(const std::string& name)
+{
     switch (m_line.mode)
     {
     case CommandLine::Mode::Compress:
@@ -157,6 +158,45 @@ Outcome FileJobs::Run(const std::string& name)
     default:
         return Restore(name);
     }
+}
+
+// Every regular file below `directory`, in name order; symbolic links,
+// to directories or not, are not followed.
+Outcome FileJobs::Walk(const std::string& directory)
+{
+    DIR* const listing = opendir(directory.c_str());
+    if (!listing)
+        return Fail(directory, std::strerror(errno));
+    std::vector<std::string> names;
+    while (const dirent* const entry = readdir(listing))
+    {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    const std::string prefix = directory.back() == '/' ? directory : directory + "/";
+    Outcome worst = Outcome::Done;
+    for (const std::string& name : names)
+    {
+        const std::string path = prefix + name;
+        struct stat info;
+        Outcome outcome = Outcome::Done;
+        if (lstat(path.c_str(), &info) != 0)
+            outcome = Fail(path, std::strerror(errno));
+        else if (S_ISDIR(info.st_mode))
+            outcome = Walk(path);
+        else if (!S_ISREG(info.st_mode))
+            continue;
+        // Restoring takes the files that have the suffix, and only those.
+        else if (m_line.mode != CommandLine::Mode::Compress && !EndsWith(path, m_line.suffix))
+            continue;
+        else
+            outcome = RunOne(path);
+        worst = std::max(worst, outcome);
+    }
+    return worst;
 }
 
 std::string FileJobs::OutputFor(const std::string& name, bool compress, Outcome& outcome) const
@@ -180,8 +220,9 @@ std::string FileJobs::OutputFor(const std::string& name, bool compress, Outcome&
     return name.substr(0, name.size() - m_line.suffix.size());
 }
 
-// Refuses to overwrite without -f, and always to overwrite the input. A
-// device or a FIFO is written into, never replaced (see SafeOutput).
+// Refuses early to overwrite without -f, and always to overwrite the input.
+// The output itself takes its name only if the name is still free then (see
+// SafeOutput). A device or a FIFO is written into, never replaced.
 bool FileJobs::MayWrite(const std::string& input, const std::string& output, Outcome& outcome) const
 {
     struct stat out;
@@ -192,7 +233,7 @@ bool FileJobs::MayWrite(const std::string& input, const std::string& output, Out
         outcome = Fail(input, "input and output are the same file");
         return false;
     }
-    if (m_line.force || NeedsNoForce(output))
+    if (m_line.force || WrittenWithoutForce(output))
         return true;
     outcome = Fail(output, "already exists; not overwritten");
     return false;
@@ -207,48 +248,127 @@ Outcome FileJobs::Compress(const std::string& name)
         return outcome;
 
     Input input(name);
-    if (!input.stream)
+    if (input.fd < 0)
         return Fail(name, std::strerror(input.error));
-    std::unique_ptr<SpooledInputStream> spool;
-    if (!Rereadable(*input.stream))
-    {
-        spool.reset(new SpooledInputStream(*input.stream, TemporaryDirectory()));
-        if (spool->CopyFailed())
-            return Fail(name, "could not write a temporary copy of the input");
-    }
-    WxSource source(spool ? static_cast<wxInputStream*>(spool.get()) : input.stream.get());
-    ProgressLine progress(name == kStdin ? "(stdin)" : name.c_str());
-    StreamEncoder encoder(&source);
+    SafeOutput output(outputName, m_line.force);
+    std::string error;
+    if (!output.Open(error))
+        return Fail(outputName, error);
+    DescriptorSource file(input.fd, false);
+    std::unique_ptr<SpooledSource> spool;
+    if (!Rereadable(input.fd))
+        spool.reset(new SpooledSource(file, TemporaryDirectory()));
+    ProgressLine progress(name == kStdin ? "(stdin)" : name.c_str(), m_line.verbosity > 0);
+    StreamEncoder encoder(spool ? static_cast<golomb::Source*>(spool.get()) : &file);
     encoder.SetHelper(m_line.threads != 1);
     encoder.SetProgress(progress.Report());
     golomb::Status status = encoder.Count();
-    std::unique_ptr<SafeOutput> output(toStdout ? new SafeOutput() : new SafeOutput(outputName));
-    std::string error;
-    if (status == golomb::Status::Complete && !output->Open(error))
-        return Fail(outputName, error);
     if (status == golomb::Status::Complete)
-        status = encoder.Write(output.get());
+        status = encoder.Write(&output);
     ProgressLine::Clear();
-    if (status == golomb::Status::ReadError && spool && spool->CopyFailed())
-        return Fail(name, "could not write a temporary copy of the input");
+    if (spool && spool->CopyErrno() != 0)
+        return Fail(name, "could not write a temporary copy of the input in " +
+                              Printable(TemporaryDirectory()) + ": " +
+                              std::strerror(spool->CopyErrno()));
     if (status != golomb::Status::Complete)
-        return CoderFailed(name, status, *output, outputName);
-    return Deliver(name, input, *output, outputName,
-                   Saving(encoder.InputBytes(), output->Written()), m_line.removeInput);
+        return CoderFailed(name, status, file.Errno(), output, outputName);
+    return Deliver(name, input, output, outputName, Saving(encoder.InputBytes(), output.Written()),
+                   m_line.removeInput, "compressed");
+}
+
+std::string FileJobs::KeepReason(const std::string& name, const Input& input,
+                                 const char* doing) const
+{
+    struct stat named;
+    struct stat now;
+    const bool same = lstat(name.c_str(), &named) == 0 && fstat(input.fd, &now) == 0 &&
+                      named.st_dev == now.st_dev && named.st_ino == now.st_ino;
+    if (S_ISLNK(named.st_mode) && !m_line.force)
+        return "is a symbolic link -- not removed";
+    if (!S_ISLNK(named.st_mode) && !S_ISREG(named.st_mode))
+        return "is not a regular file -- not removed";
+    // What the output holds was read from this file: if it grew or changed,
+    // or the name now stands for another file, the difference is kept only
+    // in the input.
+    if (!S_ISLNK(named.st_mode) &&
+        (!same || now.st_size != input.info.st_size || !SameTime(now.st_mtim, input.info.st_mtim)))
+        return std::string("changed while it was being ") + doing + " -- not removed";
+    if (!S_ISLNK(named.st_mode) && named.st_nlink > 1 && !m_line.force)
+    {
+        const unsigned long others = named.st_nlink - 1;
+        return "has " + std::to_string(others) + " other link" + (others == 1 ? "" : "s") +
+               " -- not removed";
+    }
+    return "";
 }
 
 Outcome FileJobs::Deliver(const std::string& name, const Input& input, SafeOutput& output,
-                          const std::string& outputName, const std::string& saving, bool remove)
+                          const std::string& outputName, const std::string& saving, bool remove,
+                          const char* doing)
 {
-    std::string error;
-    if (!output.Commit(input.Like(), remove, error))
-        return Fail(OutputShown(outputName), error);
-    Tell(name, saving + (outputName.empty() ? "" : " -- created " + Printable(outputName)));
     // Bytes sent to a device or a FIFO are not kept anywhere: the input
     // stays, as with -c.
-    if (remove && output.IsFile() && name != kStdin && unlink(name.c_str()) != 0)
+    remove = remove && output.IsFile() && name != kStdin;
+    const std::string keep = remove ? KeepReason(name, input, doing) : "";
+    remove = remove && keep.empty();
+    std::string error;
+    if (!output.Commit(input.Like(name), remove, error))
+        return Fail(OutputShown(outputName), error);
+    Tell(name, saving + (outputName.empty() ? "" : " -- created " + Printable(outputName)));
+    if (!keep.empty())
+        return Warn(name, keep);
+    if (remove && unlink(name.c_str()) != 0)
         return Fail(name, std::strerror(errno));
     return Outcome::Done;
+}
+
+FileJobs::Streams FileJobs::DecodeStreams(const std::string& name, DescriptorSource& input,
+                                          golomb::Sink* output, Outcome& failure) const
+{
+    ProgressLine progress(name == kStdin ? "(stdin)" : name.c_str(), m_line.verbosity > 0);
+    Streams streams = {golomb::Status::Complete, 0, 0, 0, golomb::Header(), false};
+    NullSink none;
+    std::unique_ptr<StreamDecoder> decoder(new StreamDecoder(&input, output ? output : &none));
+    decoder->SetHelper(m_line.threads != 1);
+    decoder->SetProgress(progress.Report());
+    streams.status = decoder->Decode();
+    streams.first = decoder->GetHeader();
+    while (streams.status == golomb::Status::Complete)
+    {
+        ++streams.count;
+        streams.symbols += decoder->GetHeader().symbolCount;
+        streams.bytes += decoder->StreamBytes();
+        if (!input.NextStream(decoder->StreamBytes()))
+            break;
+        // A later stream's symbols count only once it proves complete.
+        HeldOutput held;
+        decoder.reset(
+            new StreamDecoder(&input, output ? static_cast<golomb::Sink*>(&held) : &none));
+        decoder->SetHelper(m_line.threads != 1);
+        decoder->SetProgress(progress.Report());
+        const golomb::Status later = decoder->Decode();
+        if (later == golomb::Status::Truncated)
+        {
+            streams.trailing = true;
+            break;
+        }
+        if (held.Errno() != 0)
+        {
+            failure = Fail(name, "could not hold a joined stream's output in " +
+                                     Printable(TemporaryDirectory()) + ": " +
+                                     std::strerror(held.Errno()));
+            break;
+        }
+        if (later == golomb::Status::Complete && output && !held.Release(*output))
+            streams.status = golomb::Status::WriteError;
+        else
+            streams.status = later;
+    }
+    ProgressLine::Clear();
+    // NextStream stops at a failed read as at the end.
+    if (streams.status == golomb::Status::Complete && input.Failed())
+        streams.status = golomb::Status::ReadError;
+    return streams;
 }
 
 Outcome FileJobs::Restore(const std::string& name)
@@ -263,54 +383,40 @@ Outcome FileJobs::Restore(const std::string& name)
         return outcome;
 
     Input input(name);
-    if (!input.stream)
+    if (input.fd < 0)
         return Fail(name, std::strerror(input.error));
-    std::unique_ptr<golomb::Sink> output;
-    SafeOutput* safe = nullptr;
-    if (testing)
-        output.reset(new NullSink());
-    else
-    {
-        safe = toStdout ? new SafeOutput() : new SafeOutput(outputName);
-        output.reset(safe);
-        std::string error;
-        if (!safe->Open(error))
-            return Fail(outputName, error);
-    }
-    WxSource source(input.stream.get());
-    ProgressLine progress(name == kStdin ? "(stdin)" : name.c_str());
-    StreamDecoder decoder(&source, output.get());
-    decoder.SetHelper(m_line.threads != 1);
-    decoder.SetProgress(progress.Report());
-    const golomb::Status status = decoder.Decode();
-    ProgressLine::Clear();
-    // Whole bytes after the last announced symbol hold nothing the file
-    // announces: the symbols are restored, and the bytes are reported.
-    const bool trailing = status == golomb::Status::Complete && decoder.HasTrailingBytes();
+    SafeOutput output(outputName, m_line.force);
+    std::string error;
+    if (!testing && !output.Open(error))
+        return Fail(outputName, error);
+    DescriptorSource file(input.fd, true);
+    Outcome failure = Outcome::Done;
+    const Streams streams = DecodeStreams(name, file, testing ? nullptr : &output, failure);
+    if (failure != Outcome::Done)
+        return failure;
+    const golomb::Status status = streams.status;
     if (testing)
     {
         if (status != golomb::Status::Complete)
-            return Fail(name, StatusText(status));
+            return CoderFailed(name, status, file.Errno(), output, outputName);
         Tell(name, "OK");
-        return trailing ? Warn(name, "trailing data ignored") : Outcome::Done;
+        return streams.trailing ? Warn(name, "trailing data ignored") : Outcome::Done;
     }
     // A truncated file's complete symbols stay only when asked for, and the
     // run still fails.
     if (status != golomb::Status::Complete)
     {
-        std::string error;
         if (m_line.keepPartial && status == golomb::Status::Truncated &&
-            !safe->Commit(input.Like(), false, error))
+            !output.Commit(input.Like(name), false, error))
             Fail(OutputShown(outputName), error);
-        return CoderFailed(name, status, *safe, outputName);
+        return CoderFailed(name, status, file.Errno(), output, outputName);
     }
-    // The ignored bytes are kept nowhere else (they may be a second
-    // compressed file appended to the first): the input then stays.
+    // The ignored bytes are kept nowhere else: the input then stays.
     const Outcome delivered =
-        Deliver(name, input, *safe, outputName,
-                input.regular ? Saving(safe->Written(), uint64_t(input.info.st_size)) : "done",
-                m_line.removeInput && !trailing);
-    if (delivered != Outcome::Done || !trailing)
+        Deliver(name, input, output, outputName,
+                input.regular ? Saving(output.Written(), uint64_t(input.info.st_size)) : "done",
+                m_line.removeInput && !streams.trailing, "restored");
+    if (delivered == Outcome::Failed || !streams.trailing)
         return delivered;
     return Warn(name, m_line.removeInput ? "trailing data ignored -- not removed"
                                          : "trailing data ignored");
@@ -319,50 +425,44 @@ Outcome FileJobs::Restore(const std::string& name)
 Outcome FileJobs::List(const std::string& name)
 {
     Input input(name);
-    if (!input.stream)
+    if (input.fd < 0)
         return Fail(name, std::strerror(input.error));
-    uint8_t head[golomb::kMaxHeaderBytes];
-    input.stream->Read(head, sizeof head);
-    size_t size = input.stream->LastRead();
-    golomb::Header header;
-    size_t headerBytes;
-    if (golomb::ReadHeader(head, size, header, headerBytes) != golomb::Status::Complete)
-        return Fail(name, StatusText(ReadFailed(*input.stream) ? golomb::Status::ReadError
-                                                               : golomb::Status::Truncated));
-    // The compressed size: a file states it; a pipe is read to its end.
-    uint64_t bytes = size;
-    if (input.regular)
-        bytes = uint64_t(input.info.st_size);
-    else
-    {
-        uint8_t rest[65536];
-        do
-        {
-            input.stream->Read(rest, sizeof rest);
-            bytes += input.stream->LastRead();
-        } while (input.stream->LastRead() == sizeof rest);
-        if (ReadFailed(*input.stream))
-            return Fail(name, StatusText(golomb::Status::ReadError));
-    }
+    // Where a stream ends shows only by decoding it: the streams are
+    // counted and their symbols totalled that way.
+    DescriptorSource file(input.fd, true);
+    const SafeOutput unused("", false);
+    Outcome failure = Outcome::Done;
+    const Streams streams = DecodeStreams(name, file, nullptr, failure);
+    if (failure != Outcome::Done)
+        return failure;
+    if (streams.status != golomb::Status::Complete)
+        return CoderFailed(name, streams.status, file.Errno(), unused, "");
+    // A pipe's length is that of its streams: trailing bytes are not
+    // counted there.
+    const uint64_t bytes = input.regular ? uint64_t(input.info.st_size) : streams.bytes;
     if (m_listed++ == 0)
-        std::cout << " divisor  table     symbols  compressed   ratio  name\n";
-    char row[96];
-    std::snprintf(row, sizeof row, "%8u %6zu %11u %11llu %7s  ", unsigned(header.divisor),
-                  header.table.size(), unsigned(header.symbolCount),
-                  static_cast<unsigned long long>(bytes),
-                  Saving(header.symbolCount, bytes).c_str());
+        std::cout << "streams divisor  table     symbols  compressed   ratio  name\n";
+    char row[128];
+    // A file of several streams has no one divisor or table.
+    const std::string divisor =
+        streams.count == 1 ? std::to_string(streams.first.divisor) : std::string("-");
+    const std::string table =
+        streams.count == 1 ? std::to_string(streams.first.table.size()) : std::string("-");
+    std::snprintf(row, sizeof row, "%7d %7s %6s %11llu %11llu %7s  ", streams.count,
+                  divisor.c_str(), table.c_str(), static_cast<unsigned long long>(streams.symbols),
+                  static_cast<unsigned long long>(bytes), Saving(streams.symbols, bytes).c_str());
     std::cout << row << Shown(name) << '\n';
-    m_listedSymbols += header.symbolCount;
+    m_listedSymbols += streams.symbols;
     m_listedBytes += bytes;
-    return Outcome::Done;
+    return streams.trailing ? Warn(name, "trailing data ignored") : Outcome::Done;
 }
 
 void FileJobs::Finish()
 {
     if (m_listed < 2)
         return;
-    char row[96];
-    std::snprintf(row, sizeof row, "%8s %6s %11llu %11llu %7s  total\n", "", "",
+    char row[128];
+    std::snprintf(row, sizeof row, "%7s %7s %6s %11llu %11llu %7s  total\n", "", "", "",
                   static_cast<unsigned long long>(m_listedSymbols),
                   static_cast<unsigned long long>(m_listedBytes),
                   Saving(m_listedSymbols, m_listedBytes).c_str());

@@ -1,13 +1,16 @@
 #include "app/front_end.h"
 
 #include "app/direct_read.h"
+#include "app/file_kinds.h"
 #include "app/interruption.h"
 #include "app/printable.h"
 #include "app/progress_line.h"
-#include "app/same_file.h"
-#include "app/spooled_input.h"
+#include "app/spooled_source.h"
+#include "app/standard_descriptors.h"
 #include "app/status_text.h"
 #include "app/tool_log.h"
+#include "app/unnamed_file.h"
+#include "wxio/wx_streams.h"
 
 #include <wx/filename.h>
 #include <wx/strconv.h>
@@ -71,20 +74,17 @@ bool InputExists(const wxFileName& path)
 std::string RunOn(const Tool& tool, FileInputStream& file, OutputFile& output,
                   const ProgressReport& progress)
 {
-    std::unique_ptr<SpooledInputStream> spool;
-    if (tool.readsTwice && !Rereadable(file))
-    {
-        spool.reset(new SpooledInputStream(file, TemporaryDirectory()));
-        if (spool->CopyFailed())
-            return kNoCopy;
-    }
-    wxInputStream& input = spool ? static_cast<wxInputStream&>(*spool) : file;
-    const golomb::Status status = output.Close(tool.run(input, output, progress));
+    WxSource stream(&file);
+    std::unique_ptr<SpooledSource> spool;
+    if (tool.readsTwice && !Rereadable(file.GetFile()->fd()))
+        spool.reset(new SpooledSource(stream, TemporaryDirectory()));
+    golomb::Source& source = spool ? static_cast<golomb::Source&>(*spool) : stream;
+    const golomb::Status status = output.Close(tool.run(file, source, output, progress));
     // The line goes before any message, success or failure.
     ProgressLine::Clear();
     if (output.OpenFailed())
         return kCouldNotRead;
-    if (spool && spool->CopyFailed())
+    if (spool && spool->CopyErrno() != 0)
         return kNoCopy;
     // A stream whose header does not describe it is worse than none.
     if (status == golomb::Status::InputChanged)
@@ -95,11 +95,13 @@ std::string RunOn(const Tool& tool, FileInputStream& file, OutputFile& output,
 
 int RunTool(const Tool& tool, int argc, char** argv)
 {
+    if (!GuardStandardDescriptors())
+        return 1;
     if (argc < 3)
         return Usage(argc > 0 && argv[0] ? argv[0] : tool.name);
 
     // The run's clock starts here: opening a file can take time too.
-    ProgressLine progress(argv[1]);
+    ProgressLine progress(argv[1], true);
     ToolLog* const log = new ToolLog(tool.name);
     delete wxLog::SetActiveTarget(log);
     HandleInterruptions();

@@ -3,6 +3,7 @@
 #include "app/output_file.h"
 #include "blocks/progress.h"
 #include "golomb/format.h"
+#include "golomb/stream.h"
 
 #include <wx/stream.h>
 
@@ -16,9 +17,11 @@ struct Tool
     // Whether `run` reads its input twice. An input that cannot be read
     // again is then copied aside as the first pass reads it.
     bool readsTwice;
-    // Opens the output when it is ready to write; a null from Open ends the
-    // run with any status.
-    golomb::Status (*run)(wxInputStream& input, OutputFile& output, const ProgressReport& progress);
+    // Reads the input as the stream `input`, or as `source`, which rewinds
+    // to where the input stood or replays the copy. Opens the output when it
+    // is ready to write; a null from Open ends the run with any status.
+    golomb::Status (*run)(wxInputStream& input, golomb::Source& source, OutputFile& output,
+                          const ProgressReport& progress);
 };
 
 // Runs `tool` on the command line and returns the exit status: 0 on success,

@@ -1,17 +1,17 @@
 // golomb: the everyday command, with the conventions of gzip, xz and zstd.
 #include "app/command_line.h"
 #include "app/file_jobs.h"
+#include "app/file_kinds.h"
 #include "app/interruption.h"
 #include "app/printable.h"
-#include "app/same_file.h"
-#include "app/tool_log.h"
-
-#include <wx/strconv.h>
+#include "app/standard_descriptors.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -65,10 +65,24 @@ bool TerminalRefused(const CommandLine& line)
     }
     return false;
 }
+
+// A listing, the help or the version that did not reach standard output is
+// a failure like any other write.
+int Finished(int status)
+{
+    errno = 0;
+    if (std::cout.flush())
+        return status;
+    const int failure = errno != 0 ? errno : EIO;
+    std::cerr << "golomb: (stdout): " << std::strerror(failure) << '\n';
+    return 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (!GuardStandardDescriptors())
+        return 1;
     CommandLine line;
     std::string error;
     if (!ParseCommandLine(argc, argv, line, error))
@@ -79,12 +93,12 @@ int main(int argc, char** argv)
     if (line.help)
     {
         std::cout << UsageText();
-        return 0;
+        return Finished(0);
     }
     if (line.version)
     {
         std::cout << kVersion << '\n';
-        return 0;
+        return Finished(0);
     }
     if (line.files.empty())
         line.files.push_back("-");
@@ -96,7 +110,7 @@ int main(int argc, char** argv)
         line.toStdout = true;
         line.output.clear();
     }
-    if (!line.output.empty() && line.files.size() > 1)
+    if (!line.output.empty() && (line.files.size() > 1 || line.recursive))
     {
         std::cerr << "golomb: -o names the output of one input only\n";
         return 1;
@@ -104,10 +118,6 @@ int main(int argc, char** argv)
     if (TerminalRefused(line))
         return 1;
 
-    // The wx file layer's lines, if a run fails, read like ours.
-    wxConvFileName = &wxConvISO8859_1;
-    ToolLog* const log = new ToolLog("golomb");
-    delete wxLog::SetActiveTarget(log);
     HandleInterruptions();
     FileJobs jobs(line);
     Outcome worst = Outcome::Done;
@@ -118,7 +128,5 @@ int main(int argc, char** argv)
             worst = outcome;
     }
     jobs.Finish();
-    if (worst == Outcome::Failed)
-        log->ShowHeld();
-    return worst == Outcome::Failed ? 1 : worst == Outcome::Warning ? 2 : 0;
+    return Finished(worst == Outcome::Failed ? 1 : worst == Outcome::Warning ? 2 : 0);
 }

@@ -1,10 +1,12 @@
 #include "app/output_file.h"
 
+#include "app/file_kinds.h"
 #include "app/interruption.h"
-#include "app/same_file.h"
 
 #include <wx/strconv.h>
 
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,10 +41,13 @@ wxOutputStream* OutputFile::Open()
     if (m_openFailed)
         return nullptr;
     struct stat opened;
+    // The file truncated is the one the name leads to: when the name is a
+    // symbolic link, the link is not the run's to remove, its target is.
+    char target[PATH_MAX];
     if (!m_isStandardOutput && fstat(m_stream->GetFile()->fd(), &opened) == 0 &&
-        S_ISREG(opened.st_mode))
+        S_ISREG(opened.st_mode) && realpath(SystemName(m_path).c_str(), target))
     {
-        m_removable = SystemName(m_path);
+        m_removable = target;
         RemoveOnInterruption(m_removable.c_str());
     }
     return m_stream.get();

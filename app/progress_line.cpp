@@ -25,9 +25,9 @@ void WriteToTerminal(const char* text, size_t size)
 }
 } // namespace
 
-ProgressLine::ProgressLine(const char* fileName)
-    : m_name(Printable(fileName)), m_enabled(isatty(STDERR_FILENO) == 1), m_start(Clock::now()),
-      m_lastShown(m_start)
+ProgressLine::ProgressLine(const char* fileName, bool wanted)
+    : m_name(Printable(fileName)), m_enabled(wanted && isatty(STDERR_FILENO) == 1),
+      m_start(Clock::now()), m_lastShown(m_start)
 {
 }
 

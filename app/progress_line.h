@@ -11,7 +11,8 @@
 class ProgressLine
 {
 public:
-    explicit ProgressLine(const char* fileName);
+    // `wanted`: false under -q, where nothing but failures is shown.
+    ProgressLine(const char* fileName, bool wanted);
     ~ProgressLine() { Clear(); }
 
     // A report that feeds this line.

@@ -1,9 +1,13 @@
 #include "app/safe_output.h"
 
+#include "app/descriptor_io.h"
+#include "app/file_kinds.h"
 #include "app/interruption.h"
+#include "app/unnamed_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,16 +16,26 @@
 #include <cstring>
 #include <vector>
 
-bool WrittenInPlace(const std::string& path)
+namespace
 {
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+// A name beside `path` that no file has: the pattern filled as mkostemp
+// fills it.
+std::vector<char> TemporaryPattern(const std::string& directory, const std::string& base)
+{
+    // The temporary must be able to exist wherever the output can: of a
+    // name near the longest a directory takes, it keeps only the start.
+    const std::string suffix = ".XXXXXX";
+    const std::string pattern =
+        directory + "." + base.substr(0, NAME_MAX - 1 - suffix.size()) + suffix;
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    return name;
 }
+} // namespace
 
-SafeOutput::SafeOutput() : m_fd(STDOUT_FILENO), m_inPlace(false), m_errno(0), m_written(0) {}
-
-SafeOutput::SafeOutput(const std::string& path)
-    : m_path(path), m_fd(-1), m_inPlace(false), m_errno(0), m_written(0)
+SafeOutput::SafeOutput(const std::string& path, bool replace)
+    : m_path(path), m_replace(replace), m_fd(path.empty() ? STDOUT_FILENO : -1), m_inPlace(false),
+      m_unnamed(false), m_errno(0), m_written(0)
 {
 }
 
@@ -40,12 +54,32 @@ bool SafeOutput::Open(std::string& error)
     const size_t slash = m_path.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : m_path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-    // The temporary must be able to exist wherever the output can: of a
-    // name near the longest a directory takes, it keeps only the start.
-    const std::string suffix = ".XXXXXX";
-    std::string pattern = directory + "." + base.substr(0, NAME_MAX - 1 - suffix.size()) + suffix;
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
+    // Found now, not after the whole input was read.
+    const long longest = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
+    if (longest > 0 && base.size() > size_t(longest))
+    {
+        error = std::strerror(ENAMETOOLONG);
+        return false;
+    }
+    m_fd =
+        open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (m_fd >= 0)
+    {
+        m_unnamed = true;
+        return true;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+    {
+        error = std::strerror(errno);
+        return false;
+    }
+    return OpenNamedTemporary(directory, base, error);
+}
+
+bool SafeOutput::OpenNamedTemporary(const std::string& directory, const std::string& base,
+                                    std::string& error)
+{
+    std::vector<char> name = TemporaryPattern(directory, base);
     const InterruptionsHeld held;
     m_fd = mkostemp(name.data(), O_CLOEXEC);
     if (m_fd < 0)
@@ -60,26 +94,20 @@ bool SafeOutput::Open(std::string& error)
 
 bool SafeOutput::Write(const uint8_t* data, size_t size)
 {
-    while (size > 0 && m_errno == 0)
+    if (m_errno != 0)
+        return false;
+    if (!WriteAll(m_fd, data, size))
     {
-        const ssize_t wrote = write(m_fd, data, size);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-        {
-            m_errno = wrote < 0 ? errno : ENOSPC;
-            break;
-        }
-        data += wrote;
-        size -= size_t(wrote);
-        m_written += uint64_t(wrote);
+        m_errno = errno;
+        return false;
     }
-    return m_errno == 0;
+    m_written += size;
+    return true;
 }
 
 bool SafeOutput::Commit(const struct stat* like, bool sync, std::string& error)
 {
-    if (m_temporary.empty())
+    if (!IsFile())
     {
         // Standard output stays open; a device opened by name is closed.
         const int closed = CloseInPlace();
@@ -91,17 +119,16 @@ bool SafeOutput::Commit(const struct stat* like, bool sync, std::string& error)
     }
     bool done = m_errno == 0;
     int failure = m_errno;
+    // Set-user and set-group bits never pass on: the output is not the
+    // program its input may have been, and gzip, xz and zstd drop them too.
     if (done && like)
     {
         // The output goes to the input's owner and group where the caller
-        // may give it them (root always may). Where it may not, it keeps
-        // no set-user or set-group bit: the bit would then run the file as
-        // the caller, root included, and not as the input's owner.
-        mode_t mode = like->st_mode & 07777;
-        if (fchown(m_fd, like->st_uid, like->st_gid) != 0)
-            mode &= ~mode_t(S_ISUID | S_ISGID);
+        // may give it them (root always may).
+        // A caller who may not is left the owner.
+        (void)!fchown(m_fd, like->st_uid, like->st_gid);
         const struct timespec times[2] = {like->st_atim, like->st_mtim};
-        done = fchmod(m_fd, mode) == 0 && futimens(m_fd, times) == 0;
+        done = fchmod(m_fd, like->st_mode & 01777) == 0 && futimens(m_fd, times) == 0;
     }
     else if (done)
     {
@@ -114,39 +141,98 @@ bool SafeOutput::Commit(const struct stat* like, bool sync, std::string& error)
         done = fsync(m_fd) == 0;
     if (failure == 0 && !done)
         failure = errno;
-    if (close(m_fd) != 0 && done)
-    {
-        done = false;
+    if (done)
+        failure = Name();
+    if (close(m_fd) != 0 && failure == 0)
         failure = errno;
-    }
     m_fd = -1;
-    if (done && rename(m_temporary.c_str(), m_path.c_str()) != 0)
+    if (failure != 0)
     {
-        done = false;
-        failure = errno;
-    }
-    if (!done)
-    {
-        error = std::strerror(failure);
+        error = failure == EEXIST ? "already exists; not overwritten" : std::strerror(failure);
         Abandon();
         return false;
     }
-    RemoveOnInterruption(nullptr);
-    m_temporary.clear();
+    m_unnamed = false;
     return true;
+}
+
+int SafeOutput::Name()
+{
+    const InterruptionsHeld held;
+    int failure = 0;
+    if (m_unnamed && !m_replace)
+        failure = LinkUnnamed(m_path);
+    else if (m_unnamed)
+    {
+        // A link cannot replace a name: the file takes a hidden name of its
+        // own first, and that replaces the old one in one step.
+        std::vector<char> name = TemporaryPattern(m_path.substr(0, m_path.rfind('/') + 1),
+                                                  m_path.substr(m_path.rfind('/') + 1));
+        const size_t xs = std::strlen(name.data()) - 6;
+        do
+        {
+            for (size_t at = xs; name[at] != '\0'; ++at)
+                name[at] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+            failure = LinkUnnamed(name.data());
+        } while (failure == EEXIST);
+        if (failure == 0)
+        {
+            m_linking = name.data();
+            RemoveOnInterruption(m_linking.c_str());
+            failure = rename(name.data(), m_path.c_str()) == 0 ? 0 : errno;
+        }
+    }
+    else if (m_replace)
+        failure = rename(m_temporary.c_str(), m_path.c_str()) == 0 ? 0 : errno;
+    else
+    {
+        failure = renameat2(AT_FDCWD, m_temporary.c_str(), AT_FDCWD, m_path.c_str(),
+                            RENAME_NOREPLACE) == 0
+                      ? 0
+                      : errno;
+        // File systems without the flag: a link refuses a taken name too.
+        if (failure == EINVAL || failure == ENOSYS)
+            failure = link(m_temporary.c_str(), m_path.c_str()) == 0 ? 0 : errno;
+        if (failure == 0)
+            unlink(m_temporary.c_str());
+    }
+    if (failure == 0)
+    {
+        RemoveOnInterruption(nullptr);
+        m_temporary.clear();
+        m_linking.clear();
+    }
+    return failure;
+}
+
+int SafeOutput::LinkUnnamed(const std::string& name)
+{
+    // Through /proc any caller may link the file; AT_EMPTY_PATH needs a
+    // privilege, and serves where /proc is not mounted.
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT || access("/proc/self/fd", F_OK) == 0)
+        return errno;
+    return linkat(m_fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
 }
 
 void SafeOutput::Abandon()
 {
     CloseInPlace();
-    if (m_temporary.empty())
+    if (!IsFile())
         return;
     RemoveOnInterruption(nullptr);
     if (m_fd >= 0)
         close(m_fd);
     m_fd = -1;
-    unlink(m_temporary.c_str());
+    if (!m_temporary.empty())
+        unlink(m_temporary.c_str());
+    if (!m_linking.empty())
+        unlink(m_linking.c_str());
     m_temporary.clear();
+    m_linking.clear();
+    m_unnamed = false;
 }
 
 int SafeOutput::CloseInPlace()

@@ -6,37 +6,37 @@
 
 #include <string>
 
-// True when `path` names an existing entry that is neither a regular file
-// nor a directory, such as /dev/null or a FIFO: an output there is written
-// where it stands, since putting a file in its place would destroy it (the
-// device node itself, when run as root).
-bool WrittenInPlace(const std::string& path);
-
-// Where one file's output goes. A named output is written under a temporary
-// name in its own directory and renamed into place only by Commit, so that
-// a failure or a signal never leaves a partial file under the output name;
-// the temporary goes on any failure or interruption. Standard output, and a
+// Where one file's output goes. A named output is written into a file
+// without a name in its own directory (O_TMPFILE), made before the input is
+// read, and given its name only by Commit, so that no failure, signal or
+// SIGKILL leaves a partial file or a temporary one behind. Where the file
+// system has no unnamed files, a hidden temporary name stands in, removed
+// on failure and on SIGINT, SIGTERM and SIGHUP. Standard output, and a
 // named output that is a device or a FIFO, are written as they are.
 class SafeOutput : public golomb::Sink
 {
 public:
-    // Standard output.
-    SafeOutput();
-    // `path`, once committed.
-    explicit SafeOutput(const std::string& path);
+    // `path`, once committed; an empty one is standard output. `replace`
+    // lets Commit put the file in place of one of that name, which it
+    // otherwise refuses, however late that came.
+    SafeOutput(const std::string& path, bool replace);
     ~SafeOutput() override { Abandon(); }
+    SafeOutput(const SafeOutput&) = delete;
+    SafeOutput& operator=(const SafeOutput&) = delete;
 
-    // Creates the temporary, or opens a device or FIFO as it stands; false
-    // with `error` set when it cannot.
+    // Makes the unnamed file, or opens a device or FIFO as it stands; false
+    // with `error` set when it cannot, or when the name is too long for its
+    // directory.
     bool Open(std::string& error);
     bool Write(const uint8_t* data, size_t size) override;
 
-    // Closes the output; a file is first synced when `sync`, given the
-    // permission bits, owner and times of `like` (when not null) and then
-    // renamed into place. False with `error` set when any step failed; the
-    // temporary is gone.
+    // Closes the output; a file is first given the permission bits, owner
+    // and times of `like` (when not null), synced when `sync`, and then given
+    // its name. False with `error` set when any step failed ("already
+    // exists; not overwritten" when the name was taken meanwhile); nothing
+    // of the output then stays.
     bool Commit(const struct stat* like, bool sync, std::string& error);
-    // Removes the temporary, if there is one.
+    // Drops the output, if it is a file not yet committed.
     void Abandon();
 
     uint64_t Written() const { return m_written; }
@@ -47,14 +47,21 @@ public:
     bool IsFile() const { return !m_path.empty() && !m_inPlace; }
 
 private:
-    // Closes a device or FIFO opened by name; the system's error number of
-    // the close, or 0.
+    bool OpenNamedTemporary(const std::string& directory, const std::string& base,
+                            std::string& error);
+    // Gives the finished file its name; the errno of the failure, or 0.
+    int Name();
+    int LinkUnnamed(const std::string& name);
+    // Closes a device or FIFO opened by name; the errno of the close, or 0.
     int CloseInPlace();
 
     std::string m_path;
-    std::string m_temporary;
+    bool m_replace;
+    std::string m_temporary; // the stand-in name, where there are no unnamed files
+    std::string m_linking;   // a name given to the unnamed file while it replaces another
     int m_fd;
     bool m_inPlace; // a named device or FIFO, opened as it stands
+    bool m_unnamed; // an O_TMPFILE file not yet named
     int m_errno;    // of the first failed write, or 0
     uint64_t m_written;
 };

@@ -65,6 +65,11 @@ public:
     // the last announced code word ends. Reads on to tell, one byte at most.
     bool HasTrailingBytes();
 
+    // After a complete Decode: the stream's length, from its header to the
+    // byte that holds the last bit of its last code word. Another stream
+    // may follow there.
+    uint64_t StreamBytes() const { return (m_endBit + 7) / 8; }
+
     // The header read, once Decode has read it.
     const golomb::Header& GetHeader() const { return m_header; }
 

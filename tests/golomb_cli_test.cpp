@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <regex>
 
@@ -30,8 +31,8 @@ struct CliCase
     int exitCode;
     std::string err; // a regular expression for all of standard error
     // Files afterwards: name to content, one of the names poem.txt, poem.gol,
-    // twice.gol (poem.gol twice over) or partial (the complete symbols of
-    // cut.gol), literal text, or kAbsent.
+    // twice.gol (poem.gol twice over), twice.txt (poem.txt twice over) or
+    // partial (the complete symbols of cut.gol), literal text, or kAbsent.
     std::map<std::string, std::string> files;
     std::string out = ""; // a regular expression for standard output
 };
@@ -63,10 +64,11 @@ protected:
             return m_poem;
         if (content == "poem.gol")
             return m_packed;
-        if (content == "twice.gol")
+        if (content == "twice.gol" || content == "twice.txt")
         {
-            Bytes twice = m_packed;
-            twice.insert(twice.end(), m_packed.begin(), m_packed.end());
+            const Bytes& once = content == "twice.gol" ? m_packed : m_poem;
+            Bytes twice = once;
+            twice.insert(twice.end(), once.begin(), once.end());
             return twice;
         }
         if (content == "partial")
@@ -147,17 +149,38 @@ TEST_F(GolombCliTest, Cases)
         {"G -t poem.gol", 0, "", {{"poem", kAbsent}}},
         {"G -tv poem.gol", 0, "poem.gol: OK\n", {}},
         {"G -t cut.gol", 1, truncated, {{"cut", kAbsent}}},
-        // Damaged files: no half-file, unless asked for; bytes after the
-        // last symbol are reported, as gzip does.
-        {"cat poem.gol poem.gol > twice.gol; G -d twice.gol",
+        // Joined streams are all restored, tested and listed; bytes after
+        // the last complete stream are reported, and none of their symbols
+        // reach the output, whether it is a file or a pipe.
+        {"cat poem.gol poem.gol > twice.gol; G -d twice.gol", 0, "", {{"twice", "twice.txt"}}},
+        {"G -c poem.txt poem.txt > ab.gol; G -dc ab.gol > out", 0, "", {{"out", "twice.txt"}}},
+        {"cat poem.gol poem.gol | G -dc > out", 0, "", {{"out", "twice.txt"}}},
+        {"cat poem.gol poem.gol > twice.gol; G -t twice.gol", 0, "", {}},
+        // The seven bytes of an empty input are a stream like any other.
+        {"G -c < /dev/null > e.gol; cat poem.gol e.gol e.gol poem.gol > j.gol; G -d j.gol",
+         0,
+         "",
+         {{"j", "twice.txt"}}},
+        {"cat poem.gol cut.gol > tail.gol; G -d tail.gol",
          2,
-         "golomb: twice.gol: trailing data ignored\n",
-         {{"twice", "poem.txt"}}},
-        {"cat poem.gol poem.gol > twice.gol; G -tq twice.gol", 2, "", {}},
-        {"cat poem.gol poem.gol > twice.gol; G -d --rm twice.gol",
+         "golomb: tail.gol: trailing data ignored\n",
+         {{"tail", "poem.txt"}}},
+        {"cat poem.gol cut.gol | G -dc > out",
          2,
-         "golomb: twice.gol: trailing data ignored -- not removed\n",
-         {{"twice", "poem.txt"}, {"twice.gol", "twice.gol"}}},
+         "golomb: \\(stdin\\): trailing data ignored\n",
+         {{"out", "poem.txt"}}},
+        {"cat poem.gol cut.gol > tail.gol; G -tq tail.gol", 2, "", {}},
+        {"cat poem.gol cut.gol > tail.gol; G -d --rm tail.gol; s=$?; test -f tail.gol && exit $s",
+         2,
+         "golomb: tail.gol: trailing data ignored -- not removed\n",
+         {{"tail", "poem.txt"}}},
+        // Zeros after a stream: one empty stream, then three bytes too few
+        // for another.
+        {"cp poem.gol z.gol; head -c 10 /dev/zero >> z.gol; G -d z.gol",
+         2,
+         "golomb: z.gol: trailing data ignored\n",
+         {{"z", "poem.txt"}}},
+        // A damaged file leaves no half-file, unless asked for.
         {"G -d cut.gol", 1, truncated, {{"cut", kAbsent}}},
         {"G -d --keep-partial cut.gol", 1, truncated, {{"cut", "partial"}}},
         {"G -dc cut.gol > out", 1, truncated, {{"out", "partial"}}},
@@ -187,16 +210,18 @@ TEST_F(GolombCliTest, Cases)
          0,
          "",
          {},
-         " +divisor +table +symbols +compressed +ratio +name\n +4 +31 +494 +306 +38.1%  "
+         "streams +divisor +table +symbols +compressed +ratio +name\n +1 +4 +31 +494 +306 +38.1%  "
          "poem.gol\n"},
-        {"G -l < poem.gol", 0, "", {}, ".*\n +4 +31 +494 +306 +38.1%  \\(stdin\\)\n"},
+        {"G -l < poem.gol", 0, "", {}, ".*\n +1 +4 +31 +494 +306 +38.1%  \\(stdin\\)\n"},
+        {"cat poem.gol poem.gol | G -l",
+         0,
+         "",
+         {},
+         ".*\n +2 +- +- +988 +612 +38.1%  \\(stdin\\)\n"},
         {"G -l poem.gol poem.gol", 0, "", {}, "(.*\n){3} +988 +612 +38.1%  total\n"},
-        {"G -l < dir",
-         1,
-         "golomb: \\(stdin\\): could not read the input file\n"
-         "golomb: can't read from file descriptor 0 \\(error [0-9]+: Is a directory\\)\n",
-         {}},
-        {"G -l poem.txt", 0, "", {}, ".*\n.*poem.txt\n"},
+        // One line says why, and no other.
+        {"G -l < dir", 1, "golomb: \\(stdin\\): Is a directory\n", {}},
+        {"G -l poem.txt", 1, "golomb: poem.txt: the input file is truncated\n", {}},
         {"head -c 3 poem.gol > short.gol; G -l short.gol",
          1,
          "golomb: short.gol: the input file is truncated\n",
@@ -224,6 +249,100 @@ TEST_F(GolombCliTest, Cases)
          1,
          "golomb: invalid number of threads 'many'\nTry 'golomb --help' for more information.\n",
          {}},
+        // Levels are accepted, and change nothing; long options may be cut
+        // short where that is unique.
+        {"G -9 poem.txt", 0, "", {{"poem.txt.gol", "poem.gol"}}},
+        {"G --best --fast -1dc poem.gol > out", 0, "", {{"out", "poem.txt"}}},
+        {"G --decomp --std poem.gol > out", 0, "", {{"out", "poem.txt"}}},
+        {"G --s poem.txt",
+         1,
+         "golomb: option '--s' is ambiguous; possibilities: '--stdout' '--suffix'\n"
+         "Try 'golomb --help' for more information.\n",
+         {{"poem.txt.gol", kAbsent}}},
+        // Write errors on standard output are errors in every mode.
+        {"G -l poem.gol > /dev/full", 1, "golomb: \\(stdout\\): No space left on device\n", {}},
+        {"G --help > /dev/full", 1, "golomb: \\(stdout\\): No space left on device\n", {}},
+        // A closed standard stream is never taken by a file the run opens:
+        // using it fails.
+        {"G --version >&-", 1, "golomb: \\(stdout\\): Bad file descriptor\n", {}},
+        {"G -c poem.txt >&-", 1, "golomb: \\(stdout\\): Bad file descriptor\n", {}},
+        {"G <&- > o.gol", 1, "golomb: \\(stdin\\): Bad file descriptor\n", {{"o.gol", ""}}},
+        {"G -d <&- > out", 1, "golomb: \\(stdin\\): Bad file descriptor\n", {{"out", ""}}},
+        // A standard input already partly read is compressed from there.
+        {"printf 'AB\\nBA\\n' > p; { read -r x; G -c > p.gol; } < p; G -dc p.gol > back",
+         0,
+         "",
+         {{"back", "BA\n"}}},
+        // --rm removes only a regular file that has no other name, and
+        // never what is not the run's own.
+        {"ln -s poem.txt link; G --rm link; s=$?; test -L link && exit $s",
+         2,
+         "golomb: link: is a symbolic link -- not removed\n",
+         {{"link.gol", "poem.gol"}}},
+        {"ln -s poem.txt link; G -f --rm link",
+         0,
+         "",
+         {{"link", kAbsent}, {"link.gol", "poem.gol"}, {"poem.txt", "poem.txt"}}},
+        {"ln poem.txt hard; G --rm hard",
+         2,
+         "golomb: hard: has 1 other link -- not removed\n",
+         {{"hard", "poem.txt"}, {"hard.gol", "poem.gol"}}},
+        {"ln poem.txt hard; G -f --rm hard", 0, "", {{"hard", kAbsent}, {"poem.txt", "poem.txt"}}},
+        {"mkfifo ff; cat poem.txt > ff & G -f --rm ff; s=$?; wait; test -p ff && exit $s",
+         2,
+         "golomb: ff: is not a regular file -- not removed\n",
+         {{"ff.gol", "poem.gol"}}},
+        // A device is read only when asked.
+        {"G -c /dev/null", 2, "golomb: /dev/null: is a device -- ignored; use -f to read it\n", {}},
+        {"G -dc /dev/zero",
+         2,
+         "golomb: /dev/zero: is a device -- ignored; use -f to read it\n",
+         {}},
+        {"G -f -c /dev/null > out", 0, "", {{"out", std::string(7, '\0')}}},
+        // No overwrite without -f holds to the end of the run: a file that
+        // takes the name meanwhile stays, and is replaced only with -f.
+        {"mkfifo ff; (exec > ff; printf other > ff.gol; cat poem.txt) & G ff; s=$?; wait; exit $s",
+         1,
+         "golomb: ff.gol: already exists; not overwritten\n",
+         {{"ff.gol", "other"}}},
+        {"mkfifo ff.gol; (exec > ff.gol; printf other > ff; cat poem.gol) & G -d ff.gol; s=$?; "
+         "wait; exit $s",
+         1,
+         "golomb: ff: already exists; not overwritten\n",
+         {{"ff", "other"}}},
+        {"mkfifo ff; (exec > ff; printf other > ff.gol; cat poem.txt) & G -f ff; s=$?; wait; exit "
+         "$s",
+         0,
+         "",
+         {{"ff.gol", "poem.gol"}}},
+        // An output that cannot be made is found before the input is read.
+        {"timeout 10 G -o nodir/x - < /dev/zero",
+         1,
+         "golomb: nodir/x: No such file or directory\n",
+         {}},
+        {"timeout 10 G -o $(printf %0300d 0) - < /dev/zero",
+         1,
+         "golomb: 0+: File name too long\n",
+         {}},
+        // A pipe copied aside says where the copy failed, and why.
+        {"cat poem.txt | TMPDIR=/nonexistent G > out",
+         1,
+         "golomb: \\(stdin\\): could not write a temporary copy of the input in /nonexistent: No "
+         "such file or directory\n",
+         {}},
+        // -r: every regular file below; links are not followed.
+        {"mkdir -p t/a; cp poem.txt t/a/x; cp poem.gol t/y.gol; ln -s .. t/a/up; G -r t; s=$?; "
+         "find t | sort > list; exit $s",
+         2,
+         "golomb: t/y.gol: already has .gol suffix -- unchanged\n",
+         {{"list", "t\nt/a\nt/a/up\nt/a/x\nt/a/x.gol\nt/y.gol\n"}, {"t/a/x.gol", "poem.gol"}}},
+        {"mkdir -p t/a; cp poem.gol t/a/x.gol; cp poem.txt t/y; G -dr --rm t; s=$?; find t | sort "
+         "> "
+         "list; exit $s",
+         0,
+         "",
+         {{"list", "t\nt/a\nt/a/x\nt/y\n"}, {"t/a/x", "poem.txt"}}},
+        {"G -r -o x dir", 1, "golomb: -o names the output of one input only\n", {}},
     };
     for (const CliCase& c : cases)
     {
@@ -278,11 +397,10 @@ TEST_F(GolombCliTest, ModeAndTimesAreCopied)
     }
 }
 
-// A set-user or set-group bit may pass to an output only together with the
-// input's owner and group: as root the output gets them; a caller who may
-// not give them loses the bits. Needs root, to own the inputs as another
-// user and to run as one.
-TEST_F(GolombCliTest, SetIdBitsStayWithTheirOwner)
+// Set-user and set-group bits never pass to an output, whoever runs it and
+// whether or not the output takes the input's owner and group. Needs root,
+// to own the inputs as another user and to run as one.
+TEST_F(GolombCliTest, SetIdBitsNeverPassToAnOutput)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root";
@@ -293,7 +411,7 @@ TEST_F(GolombCliTest, SetIdBitsStayWithTheirOwner)
         bool asNobody;
         mode_t outputMode;
         gid_t outputGroup;
-    } cases[] = {{kNobody, false, 06755, kNobody}, {0, true, 0755, kNobody}};
+    } cases[] = {{kNobody, false, 0755, kNobody}, {0, true, 0755, kNobody}};
     for (const auto& c : cases)
     {
         TempDir dir;
@@ -385,6 +503,30 @@ TEST_F(GolombCliTest, CompressedDataNeverMeetsATerminal)
     }
 }
 
+// The progress line shows on a terminal after a second, and never under
+// -q. The input arrives in two parts a second and a half apart.
+TEST_F(GolombCliTest, ProgressLineIsQuietUnderQ)
+{
+    TempDir dir;
+    Populate(dir);
+    ASSERT_EQ(RunShell("cd " + Quoted(dir.Root()) + " && seq 400000 | " + kGolomb + " > big.gol")
+                  .exitCode,
+              0);
+    for (const std::string quiet : {"", "-q "})
+    {
+        const std::string command = "cd " + Quoted(dir.Root()) +
+                                    " && { head -c 300000 big.gol; sleep 1.5; tail -c +300001 "
+                                    "big.gol; } | " +
+                                    kGolomb + " -t " + quiet + "; echo status $?";
+        const ProcessResult shown = RunProcess({"/usr/bin/script", "-qec", command, "/dev/null"});
+        EXPECT_NE(shown.out.find("status 0"), std::string::npos) << shown.out;
+        EXPECT_EQ(shown.out.find("MiB written") == std::string::npos, !quiet.empty())
+            << quiet << shown.out;
+    }
+}
+
+// Not even SIGKILL leaves a file behind: the output has no name until it
+// is complete, and the copy of a pipe never has one.
 TEST_F(GolombCliTest, InterruptionLeavesNothingBehind)
 {
     TempDir dir;
@@ -399,34 +541,99 @@ TEST_F(GolombCliTest, InterruptionLeavesNothingBehind)
     {
         std::vector<std::string> arguments;
         const Bytes& input;
-    } cases[] = {{{"-d", "-o", dir.Path("out"), fifo}, packed},
-                 {{"-o", dir.Path("out"), fifo}, big}};
+    } runs[] = {{{"-d", "-o", dir.Path("out"), fifo}, packed},
+                {{"-f", "-o", dir.Path("out"), fifo}, big}};
+    for (const int signal : {SIGTERM, SIGKILL})
+    {
+        for (const auto& run : runs)
+        {
+            unlink(fifo.c_str());
+            StalledFifo stalled(fifo, run.input);
+            std::vector<std::string> argv = {kGolomb};
+            argv.insert(argv.end(), run.arguments.begin(), run.arguments.end());
+            mkdir(dir.Path("tmp").c_str(), 0700);
+            const int pid = Start(argv, dir.Path("tmp"), "/dev/null");
+            // Both have their unnamed output open, the encoder its copy of
+            // the input too.
+            const bool started = WaitFor([&] { return HoldsUnnamedFile(pid); });
+            kill(pid, signal);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            ASSERT_TRUE(started);
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+            for (const std::string& name : Entries(dir.Root()))
+                EXPECT_TRUE(name != "out" && name[0] != '.') << name << " left by " << signal;
+            EXPECT_TRUE(Entries(dir.Path("tmp")).empty());
+        }
+    }
+}
+
+// --rm keeps an input that grew while it was read: the output holds only
+// what was counted. The run is stopped once it has its output open and
+// the input is appended to meanwhile.
+TEST_F(GolombCliTest, RemoveKeepsAnInputThatGrew)
+{
+    TempDir dir;
+    Bytes log;
+    for (int i = 0; log.size() < (16u << 20); ++i)
+        log.insert(log.end(), m_poem.begin(), m_poem.end());
+    const std::string name = dir.Path("log");
+    WriteFileBytes(name, log);
+    const int pid = Start({kGolomb, "--rm", name}, dir.Root(), dir.Path("stdout"));
+    while (!HoldsUnnamedFile(pid))
+    {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            GTEST_SKIP() << "the run ended before it could be stopped";
+    }
+    kill(pid, SIGSTOP);
+    const bool named = FileExists(name + ".gol");
+    const Bytes appended{'m', 'o', 'r', 'e', '\n'};
+    std::FILE* const file = std::fopen(name.c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(appended.data(), 1, appended.size(), file);
+    std::fclose(file);
+    kill(pid, SIGCONT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (named)
+        GTEST_SKIP() << "the output was complete before the run could be stopped";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+    log.insert(log.end(), appended.begin(), appended.end());
+    EXPECT_TRUE(ReadFileBytes(name) == log);
+    Bytes restored;
+    const Bytes packed = ReadFileBytes(name + ".gol");
+    ASSERT_EQ(golomb::Decode(packed.data(), packed.size(), restored), golomb::Status::Complete);
+    // What was counted: with the appended bytes or without them.
+    ASSERT_LE(restored.size(), log.size());
+    EXPECT_TRUE(Bytes(log.begin(), log.begin() + long(restored.size())) == restored);
+}
+
+// A device node named as an input is read only with -f, and never removed.
+// Needs the right to make device nodes.
+TEST_F(GolombCliTest, DeviceInputIsNeverRemoved)
+{
+    TempDir dir;
+    if (mknod(dir.Path("nul").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node";
+    const struct
+    {
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string err;
+    } cases[] = {
+        {{"--rm", dir.Path("nul")}, 2, ": is a device -- ignored; use -f to read it\n"},
+        {{"-f", "--rm", dir.Path("nul")}, 2, ": is not a regular file -- not removed\n"},
+    };
     for (const auto& c : cases)
     {
-        unlink(fifo.c_str());
-        StalledFifo stalled(fifo, c.input);
         std::vector<std::string> argv = {kGolomb};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
-        mkdir(dir.Path("tmp").c_str(), 0700);
-        const int pid = Start(argv, dir.Path("tmp"), "/dev/null");
-        // The decoder has its temporary output open, the encoder its copy
-        // of the input.
-        const bool started = WaitFor(
-            [&]
-            {
-                for (const std::string& name : Entries(dir.Root()))
-                    if (name.compare(0, 5, ".out.") == 0)
-                        return true;
-                return HoldsUnnamedFile(pid);
-            });
-        kill(pid, SIGTERM);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        ASSERT_TRUE(started);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-        for (const std::string& name : Entries(dir.Root()))
-            EXPECT_TRUE(name != "out" && name[0] != '.') << name << " left";
-        EXPECT_TRUE(Entries(dir.Path("tmp")).empty());
+        const ProcessResult result = RunProcess(argv);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[0];
+        EXPECT_EQ(result.err, "golomb: " + dir.Path("nul") + c.err) << c.arguments[0];
+        struct stat info;
+        ASSERT_EQ(lstat(dir.Path("nul").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISCHR(info.st_mode));
     }
 }
 } // namespace

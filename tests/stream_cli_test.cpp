@@ -251,18 +251,69 @@ TEST_F(StreamCliTest, InterruptionLeavesNoHalfFile)
     }
 }
 
+// A closed standard stream is never given to a file the run opens: with
+// descriptor 1 closed, /dev/stdout must not lead to the input.
+TEST_F(StreamCliTest, ClosedStandardStreamsAreNeverTaken)
+{
+    const std::string failed = "Error: could not write the output file\n";
+    const struct
+    {
+        std::string command;
+        int exitCode;
+        std::string err; // its last line
+    } cases[] = {
+        {kEncoder + " {IN} /dev/stdout >&-", 1, failed},
+        {kDecoder + " {IN}.gol /dev/stdout >&-", 1, failed},
+        {kDecoder + " {IN}.gol {OUT} <&-", 0, ""},
+    };
+    const Bytes text = ReadFileBytes(m_dir.Path("text"));
+    const Bytes packed = ReadFileBytes(m_dir.Path("text.gol"));
+    for (const auto& c : cases)
+    {
+        const ProcessResult result = RunShell(Fill(c.command, m_dir.Path("text")));
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.command;
+        const size_t last = result.err.rfind('\n', result.err.size() - 2);
+        EXPECT_EQ(result.err.substr(last == std::string::npos ? 0 : last + 1), c.err) << c.command;
+        EXPECT_TRUE(ReadFileBytes(m_dir.Path("text")) == text) << c.command;
+        EXPECT_TRUE(ReadFileBytes(m_dir.Path("text.gol")) == packed) << c.command;
+    }
+    EXPECT_TRUE(ReadFileBytes(m_dir.Path("out")) == text);
+}
+
+// When the output name is a symbolic link, an interrupted run removes the
+// file it truncated, the link's target, and leaves the link.
+TEST_F(StreamCliTest, InterruptionKeepsAnOutputLink)
+{
+    const std::string fifo = m_dir.Path("fifo");
+    const std::string target = m_dir.Path("target");
+    const std::string link = m_dir.Path("link");
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    StalledFifo stalled(fifo, ReadFileBytes(m_dir.Path("text.gol")));
+    const pid_t pid = Start({kDecoder, fifo, link}, m_dir.Path("tmp"), "/dev/null");
+    const bool started = WaitFor([&] { return FileExists(target); });
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    struct stat info;
+    EXPECT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_FALSE(FileExists(target));
+}
+
 // The front end on a run whose input changed under it: the output's header
 // would not describe its stream, so the output goes.
 TEST_F(StreamCliTest, OutputOfAChangedInputIsRemoved)
 {
-    const Tool changing = {"changing", false,
-                           [](wxInputStream&, OutputFile& output, const ProgressReport&)
-                           {
-                               wxOutputStream* const stream = output.Open();
-                               if (stream)
-                                   stream->PutC('x');
-                               return golomb::Status::InputChanged;
-                           }};
+    const Tool changing = {
+        "changing", false,
+        [](wxInputStream&, golomb::Source&, OutputFile& output, const ProgressReport&)
+        {
+            wxOutputStream* const stream = output.Open();
+            if (stream)
+                stream->PutC('x');
+            return golomb::Status::InputChanged;
+        }};
     std::string input = m_dir.Path("text");
     std::string output = m_dir.Path("out");
     char* argv[] = {&input[0], &input[0], &output[0]};

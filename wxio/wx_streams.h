@@ -9,7 +9,13 @@
 class WxSource : public golomb::Source
 {
 public:
-    explicit WxSource(wxInputStream* stream) : m_stream(stream), m_failed(false) {}
+    // The second pass starts where the first did: a stream already partly
+    // read is coded from there.
+    explicit WxSource(wxInputStream* stream)
+        : m_stream(stream), m_start(stream->IsSeekable() ? stream->TellI() : wxInvalidOffset),
+          m_failed(false)
+    {
+    }
 
     size_t Read(uint8_t* into, size_t size) override
     {
@@ -20,15 +26,20 @@ public:
         return got;
     }
     bool Failed() const override { return m_failed; }
-    bool Rewind() override { return m_stream->SeekI(0) != wxInvalidOffset; }
+    bool Rewind() override
+    {
+        return m_start != wxInvalidOffset && m_stream->SeekI(m_start) != wxInvalidOffset;
+    }
     int64_t Length() const override
     {
         const wxFileOffset length = m_stream->GetLength();
-        return length == wxInvalidOffset ? -1 : int64_t(length);
+        return length == wxInvalidOffset || m_start == wxInvalidOffset ? -1
+                                                                       : int64_t(length - m_start);
     }
 
 private:
     wxInputStream* m_stream;
+    wxFileOffset m_start; // where the stream stood, or wxInvalidOffset for a pipe
     bool m_failed;
 };
 

@@ -1,0 +1,52 @@
+#include "app/file_kinds.h"
+
+#include <sys/vfs.h>
+
+namespace
+{
+bool SameInode(const struct stat& first, const struct stat& second)
+{
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+} // namespace
+
+bool SameFile(const char* first, const char* second)
+{
+    struct stat one;
+    struct stat other;
+    return stat(first, &one) == 0 && stat(second, &other) == 0 && SameInode(one, other);
+}
+
+bool NamesDescriptor(const char* path, int fd)
+{
+    struct stat named;
+    struct stat opened;
+    return stat(path, &named) == 0 && fstat(fd, &opened) == 0 && SameInode(named, opened);
+}
+
+bool WrittenInPlace(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+bool WrittenWithoutForce(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode));
+}
+
+bool IsDevice(const struct stat& info)
+{
+    return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
+}
+
+bool Rereadable(int fd)
+{
+    const int kProcMagic = 0x9FA0;
+    const int kSysfsMagic = 0x62656572;
+    struct stat info;
+    struct statfs system;
+    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+           fstatfs(fd, &system) == 0 && system.f_type != kProcMagic && system.f_type != kSysfsMagic;
+}
