@@ -260,7 +260,7 @@ Outcome FileJobs::Compress(const std::string& name)
         spool.reset(new SpooledSource(file, TemporaryDirectory()));
     ProgressLine progress(name == kStdin ? "(stdin)" : name.c_str(), m_line.verbosity > 0);
     StreamEncoder encoder(spool ? static_cast<golomb::Source*>(spool.get()) : &file);
-    encoder.SetHelper(m_line.threads != 1);
+    encoder.SetThreads(m_line.threads);
     encoder.SetProgress(progress.Report());
     golomb::Status status = encoder.Count();
     if (status == golomb::Status::Complete)
@@ -329,7 +329,7 @@ FileJobs::Streams FileJobs::DecodeStreams(const std::string& name, DescriptorSou
     Streams streams = {golomb::Status::Complete, 0, 0, 0, golomb::Header(), false};
     NullSink none;
     std::unique_ptr<StreamDecoder> decoder(new StreamDecoder(&input, output ? output : &none));
-    decoder->SetHelper(m_line.threads != 1);
+    decoder->SetThreads(m_line.threads);
     decoder->SetProgress(progress.Report());
     streams.status = decoder->Decode();
     streams.first = decoder->GetHeader();
@@ -344,7 +344,7 @@ FileJobs::Streams FileJobs::DecodeStreams(const std::string& name, DescriptorSou
         HeldOutput held;
         decoder.reset(
             new StreamDecoder(&input, output ? static_cast<golomb::Sink*>(&held) : &none));
-        decoder->SetHelper(m_line.threads != 1);
+        decoder->SetThreads(m_line.threads);
         decoder->SetProgress(progress.Report());
         const golomb::Status later = decoder->Decode();
         if (later == golomb::Status::Truncated)

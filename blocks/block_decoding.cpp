@@ -1,4 +1,4 @@
-// Decoding block by block on two threads; see StreamDecoder.
+// Decoding block by block on one thread or several; see StreamDecoder.
 #include "blocks/stream_decoder.h"
 
 #include "decoder/exact_reader.h"
@@ -36,21 +36,23 @@ template <class Table> golomb::Status StreamDecoder::DecodeAll(const Table& tabl
     m_remaining = m_symbolCount;
     m_carry = Carry();
     m_written = 0;
+    // A file that fits its first block never starts a helper.
+    const int threads = size_t(m_headerEnd - m_headerSet->Block()) == m_blockLimit ? m_threads : 1;
+    m_pool.Grow(threads + 1);
+    while (int(m_workers.size()) < threads)
+        m_workers.emplace_back(new Worker(BlockSet::GuessRoom(m_blockSize)));
     // Until a guess has measured it, assume the shortest code words.
-    m_ownWork.bytesPerSymbol = (1 + m_remainderBits) / 8.0;
-    m_helperWork.bytesPerSymbol = m_ownWork.bytesPerSymbol;
+    for (const std::unique_ptr<Worker>& worker : m_workers)
+        worker->bytesPerSymbol = (1 + m_remainderBits) / 8.0;
     BlockSet* const first = m_headerSet;
     first->turn = 0;
     first->start = m_headerAt;
     first->end = m_headerEnd;
-    // A file that fits its first block never starts the helper.
-    const bool helping = m_helperAllowed && HelperThread::Worthwhile() &&
-                         size_t(m_headerEnd - first->Block()) == m_blockLimit;
-    if (helping)
-        m_helper.Post([this, &table]() { DecodeBlocks(table, m_helperWork, nullptr); });
-    DecodeBlocks(table, m_ownWork, first);
-    if (helping)
-        m_helper.Wait();
+    m_team.Run(
+        threads,
+        [this, &table, first](int thread)
+        { DecodeBlocks(table, *m_workers[size_t(thread)], thread == 0 ? first : nullptr); },
+        [this]() { m_pool.Stop(golomb::Status::ReadError); });
     const golomb::Status status = m_pool.Status();
     if (status != golomb::Status::Complete || m_remaining == 0)
         return status;

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-// The buffer sets two threads share for numbered blocks, and the order in
+// The buffer sets the threads of a run share for numbered blocks, and the order in
 // which the blocks are finished: their `turn`s, counted from 0. A thread
 // whose block's turn has not come parks it and takes another set, so that
 // the faster thread never idles while a set is free; whoever finishes a
@@ -21,11 +21,16 @@ template <class Set> class BlockPool : public SharedWork
 {
 public:
     // `sets` sets, each made for blocks of `blockSize` bytes.
-    BlockPool(int sets, size_t blockSize) : m_turn(0)
+    BlockPool(int sets, size_t blockSize) : m_blockSize(blockSize), m_turn(0) { Grow(sets); }
+
+    // Makes sets up to `sets` in all: one more than the threads that use the
+    // pool, so that a thread whose block waits for its turn has another to
+    // work on. Only while no thread works.
+    void Grow(int sets)
     {
-        for (int i = 0; i < sets; ++i)
+        while (int(m_sets.size()) < sets)
         {
-            m_sets.push_back(std::unique_ptr<Set>(new Set(blockSize)));
+            m_sets.push_back(std::unique_ptr<Set>(new Set(m_blockSize)));
             m_free.push_back(m_sets.back().get());
         }
     }
@@ -98,6 +103,7 @@ private:
         return next;
     }
 
+    size_t m_blockSize;
     std::vector<std::unique_ptr<Set>> m_sets;
     std::vector<Set*> m_free;
     std::vector<Set*> m_parked;

@@ -17,19 +17,8 @@ HelperThread::~HelperThread()
     m_thread.join();
 }
 
-bool HelperThread::Worthwhile()
-{
-    static const bool worthwhile = std::thread::hardware_concurrency() > 1;
-    return worthwhile;
-}
-
 void HelperThread::Post(std::function<void()> task)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_task = std::move(task);
-        m_busy = true;
-    }
     if (!m_thread.joinable())
     {
         // The thread starts with every signal sent to the process blocked,
@@ -43,22 +32,32 @@ void HelperThread::Post(std::function<void()> task)
         for (int caused : {SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
             sigdelset(&all, caused);
         pthread_sigmask(SIG_SETMASK, &all, &previous);
-        m_thread = std::thread(&HelperThread::Loop, this);
+        try
+        {
+            m_thread = std::thread(&HelperThread::Loop, this);
+        }
+        catch (...)
+        {
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            throw;
+        }
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_task = std::move(task);
+        m_busy = true;
     }
     m_changed.notify_all();
 }
 
-void HelperThread::Wait()
+std::exception_ptr HelperThread::Wait()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_busy; });
-}
-
-bool HelperThread::Busy()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_busy;
+    std::exception_ptr thrown = m_thrown;
+    m_thrown = nullptr;
+    return thrown;
 }
 
 void HelperThread::Loop()
@@ -72,8 +71,17 @@ void HelperThread::Loop()
         std::function<void()> task = std::move(m_task);
         m_task = nullptr;
         lock.unlock();
-        task();
+        std::exception_ptr thrown;
+        try
+        {
+            task();
+        }
+        catch (...)
+        {
+            thrown = std::current_exception();
+        }
         lock.lock();
+        m_thrown = thrown;
         m_busy = false;
         m_changed.notify_all();
     }

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 // One background thread that runs one task at a time: the caller posts a
 // task, goes on with its own work and then waits for the task to finish.
-// The thread starts with the first task, so short runs never start it.
+// The thread starts with the first task, so short runs never start it. An
+// exception that a task throws ends the task, not the process: Wait hands
+// it to the caller.
 class HelperThread
 {
 public:
@@ -16,13 +19,9 @@ public:
     HelperThread(const HelperThread&) = delete;
     HelperThread& operator=(const HelperThread&) = delete;
 
-    // True when the machine has a second core to run it on.
-    static bool Worthwhile();
-
     void Post(std::function<void()> task);
-    void Wait();
-    // True while the task posted last has not finished.
-    bool Busy();
+    // Waits for the task posted last; what it threw, or null.
+    std::exception_ptr Wait();
 
 private:
     void Loop();
@@ -30,6 +29,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::function<void()> m_task;
+    std::exception_ptr m_thrown;
     bool m_busy;
     bool m_stop;
     std::thread m_thread;

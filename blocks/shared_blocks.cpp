@@ -12,9 +12,26 @@ size_t SharedBlocks::Next(uint8_t* into, size_t size, uint64_t& number, uint64_t
         return 0;
     if (size > m_limit - m_total)
         size = size_t(m_limit - m_total);
-    const size_t got = m_source->Read(into, size);
-    m_failed = m_source->Failed();
-    m_ended = got == 0 && !m_failed;
+    // A block is read whole, however little each Read brings: what the
+    // coders keep a block then does not grow with the number of reads.
+    size_t got = 0;
+    try
+    {
+        while (got < size && !m_failed && !m_ended)
+        {
+            const size_t now = m_source->Read(into + got, size - got);
+            m_failed = m_source->Failed();
+            m_ended = now == 0 && !m_failed;
+            got += now;
+        }
+    }
+    catch (...)
+    {
+        // The other threads stop reading too.
+        m_failed = true;
+        throw;
+    }
+    m_ended = m_ended || (got == 0 && !m_failed);
     m_total += got;
     if (got != 0)
         number = m_blocks++;

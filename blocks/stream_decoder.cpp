@@ -10,19 +10,15 @@ namespace
 {
 // Streams of fewer symbols keep the narrow table.
 const uint32_t kWideWindowSymbols = 4 << 20;
-// Block sets for two threads: one more than the threads, so that the faster
-// one can guess a block while its last one waits for its turn.
-const int kBlockSets = 3;
 } // namespace
 
 StreamDecoder::StreamDecoder(golomb::Source* input, golomb::Sink* output)
     : m_output(output), m_blocks(input, std::numeric_limits<uint64_t>::max()), m_header(),
       m_divisor(0), m_remainderBits(0), m_symbolCount(0), m_headerSet(nullptr), m_headerAt(nullptr),
       m_headerEnd(nullptr), m_firstBlock(0), m_blockSize(BlockSizeFor(input->Length())),
-      m_blockLimit(m_blockSize), m_window(Window::Sampled), m_helperAllowed(true),
-      m_inLanes(VectorLanesAvailable()), m_pool(kBlockSets, m_blockSize),
-      m_ownWork(BlockSet::GuessRoom(m_blockSize)), m_helperWork(BlockSet::GuessRoom(m_blockSize)),
-      m_progress(), m_remaining(0), m_carry(), m_written(0)
+      m_blockLimit(m_blockSize), m_window(Window::Sampled), m_threads(ThreadTeam::Resolve(0)),
+      m_inLanes(VectorLanesAvailable()), m_pool(1, m_blockSize), m_progress(), m_remaining(0),
+      m_carry(), m_written(0)
 {
     std::memset(m_bytes, 0, sizeof m_bytes);
 }

@@ -2,9 +2,9 @@
 
 #include "blocks/block_pool.h"
 #include "blocks/block_set.h"
-#include "blocks/helper_thread.h"
 #include "blocks/progress.h"
 #include "blocks/shared_blocks.h"
+#include "blocks/thread_team.h"
 #include "decoder/code_word_table.h"
 #include "decoder/vector_lanes.h"
 #include "format/byte_buffer.h"
@@ -17,7 +17,7 @@ struct ExactReader;
 // It never opens, names or closes a file; the caller owns the source and
 // the sink.
 //
-// Where a second core is free, two threads decode: each reads whole blocks
+// Where more cores are free, several threads decode: each reads whole blocks
 // of the input into a free buffer set and decodes a block as a guess from
 // its first byte, not knowing yet where the code words before it end.
 // In block order each block then learns the exact position from the block
@@ -52,9 +52,10 @@ public:
     // Reports symbols written against the symbol count, once per block.
     void SetProgress(const ProgressReport& progress) { m_progress = progress; }
 
-    // Whether a second thread may help: false keeps the run on the calling
-    // thread alone.
-    void SetHelper(bool allowed) { m_helperAllowed = allowed; }
+    // The threads of the run, as ThreadTeam::Resolve takes them: 1 keeps it
+    // on the calling thread, 0 (the default) takes one a core. A stream that
+    // fits its first block is decoded on the calling thread whatever is set.
+    void SetThreads(int threads) { m_threads = ThreadTeam::Resolve(threads); }
 
     // Whether the fast loop may run in vector lanes, where the processor
     // has them: false keeps it to the scalar loop, so that tests can hold
@@ -150,13 +151,12 @@ private:
     NarrowTable m_narrowTable;
     WideTable m_wideTable;
     Window m_window;
-    bool m_helperAllowed;
+    int m_threads;
     bool m_inLanes;
 
     BlockPool<BlockSet> m_pool;
-    Worker m_ownWork;
-    Worker m_helperWork;
-    HelperThread m_helper;
+    std::vector<std::unique_ptr<Worker>> m_workers; // one a thread
+    ThreadTeam m_team;
     ProgressReport m_progress;
 
     // Touched only in turn.

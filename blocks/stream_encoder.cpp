@@ -15,9 +15,6 @@ size_t CodeBufferSize(size_t blockSize)
 // Building the pair table costs about as much as coding this many bytes one
 // at a time; shorter inputs go without it.
 const uint64_t kPairTableSymbols = 64 * 1024;
-// Sets for two threads: one more than the threads, so that the faster one
-// can code a block while its last one waits for its turn.
-const int kCodeSets = 3;
 
 } // namespace
 
@@ -28,9 +25,9 @@ StreamEncoder::CodeSet::CodeSet(size_t blockSize)
 }
 
 StreamEncoder::StreamEncoder(golomb::Source* input)
-    : m_input(input), m_length(input->Length()), m_helperAllowed(true), m_alwaysPairs(false),
-      m_counts(), m_progress(), m_work(0), m_done(0), m_blockSize(BlockSizeFor(m_length)),
-      m_pool(kCodeSets, m_blockSize)
+    : m_input(input), m_length(input->Length()), m_threads(ThreadTeam::Resolve(0)),
+      m_alwaysPairs(false), m_counts(), m_progress(), m_work(0), m_done(0),
+      m_blockSize(BlockSizeFor(m_length)), m_pool(1, m_blockSize)
 {
 }
 
@@ -40,11 +37,12 @@ golomb::Status StreamEncoder::Encode(golomb::Sink* output)
     return counted == golomb::Status::Complete ? Write(output) : counted;
 }
 
-// Whether a helper takes part: a file of one block never starts it.
-bool StreamEncoder::Helping() const
+// The threads that take part: a file of one block never starts a helper.
+int StreamEncoder::Threads()
 {
-    return m_helperAllowed && HelperThread::Worthwhile() &&
-           (m_work == 0 || m_work > 2 * m_blockSize);
+    const int threads = m_work == 0 || m_work > 2 * m_blockSize ? m_threads : 1;
+    m_pool.Grow(threads + 1);
+    return threads;
 }
 
 golomb::Status StreamEncoder::Count()
@@ -55,17 +53,26 @@ golomb::Status StreamEncoder::Count()
     m_work = m_length < 0 ? 0 : 2 * uint64_t(m_length);
     // One byte past the most the header can count tells a too large input.
     SharedBlocks blocks(m_input, golomb::kMaxSymbols + 1);
-    ByteCounts helped = {};
-    const bool helping = Helping();
-    if (helping)
-        m_helper.Post([this, &blocks, &helped]()
-                      { CountBlocks(blocks, helped, ProgressReport()); });
-    CountBlocks(blocks, m_counts, m_progress);
-    if (helping)
+    const int threads = Threads();
+    struct Tally
     {
-        m_helper.Wait();
+        ByteCounts bytes;
+    };
+    std::vector<Tally> counts(static_cast<size_t>(threads)); // zeroed
+    // Nothing stops the pool before coding starts, so nothing here needs
+    // stopping: a set is free for each thread, and a thread that threw has
+    // marked the blocks failed, which ends the others' reading.
+    m_team.Run(
+        threads,
+        [this, &blocks, &counts](int thread) {
+            CountBlocks(blocks, counts[size_t(thread)].bytes,
+                        thread == 0 ? m_progress : ProgressReport());
+        },
+        []() {});
+    for (const Tally& some : counts)
+    {
         for (int byte = 0; byte < 256; ++byte)
-            m_counts[byte] += helped[byte];
+            m_counts[byte] += some.bytes[byte];
     }
     m_done = blocks.Total();
     if (blocks.Failed())
@@ -128,12 +135,9 @@ golomb::Status StreamEncoder::EncodeSymbols(const EncodingPlan& plan)
     // the first pass counted: a byte changed into another that is in the
     // table leaves no other trace.
     std::memset(m_coded, 0, sizeof m_coded);
-    const bool helping = Helping();
-    if (helping)
-        m_helper.Post([this, &codes, &blocks]() { EncodeBlocks(codes, blocks); });
-    EncodeBlocks(codes, blocks);
-    if (helping)
-        m_helper.Wait();
+    m_team.Run(
+        Threads(), [this, &codes, &blocks](int) { EncodeBlocks(codes, blocks); },
+        [this]() { m_pool.Stop(golomb::Status::WriteError); });
     const golomb::Status status = m_pool.Status();
     if (status != golomb::Status::Complete)
         return status;

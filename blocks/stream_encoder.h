@@ -2,10 +2,10 @@
 
 #include "blocks/block_pool.h"
 #include "blocks/block_size.h"
-#include "blocks/helper_thread.h"
 #include "blocks/ordered_output.h"
 #include "blocks/progress.h"
 #include "blocks/shared_blocks.h"
+#include "blocks/thread_team.h"
 #include "encoder/block_phases.h"
 #include "encoder/code_table.h"
 #include "encoder/encoding_plan.h"
@@ -14,6 +14,7 @@
 #include "golomb/stream.h"
 
 #include <memory>
+#include <vector>
 
 // Writes the smallest compressed stream the format allows for one input. It
 // reads the input twice, counting bytes and then coding them, so memory stays
@@ -42,9 +43,10 @@ public:
     // length, once per block.
     void SetProgress(const ProgressReport& progress) { m_progress = progress; }
 
-    // Whether a second thread may help: false keeps the run on the calling
-    // thread alone.
-    void SetHelper(bool allowed) { m_helperAllowed = allowed; }
+    // The threads of the run, as ThreadTeam::Resolve takes them: 1 keeps it
+    // on the calling thread, 0 (the default) takes one a core. An input of
+    // one block is coded on the calling thread whatever is set.
+    void SetThreads(int threads) { m_threads = ThreadTeam::Resolve(threads); }
 
     // Codes through the pair table whatever the input's length, so that
     // tests and fuzzing reach the fast loop with short inputs.
@@ -65,7 +67,7 @@ private:
         ByteTally tally; // of the bytes coded so far
     };
 
-    bool Helping() const;
+    int Threads();
     void CountBlocks(SharedBlocks& blocks, ByteCounts& counts, const ProgressReport& progress);
     bool WriteHeader(const EncodingPlan& plan);
     golomb::Status EncodeSymbols(const EncodingPlan& plan);
@@ -78,7 +80,7 @@ private:
 
     golomb::Source* m_input;
     int64_t m_length; // as the source states it, or -1
-    bool m_helperAllowed;
+    int m_threads;
     bool m_alwaysPairs;
     std::unique_ptr<OrderedOutput> m_output;
     ByteCounts m_counts; // of the first pass
@@ -87,9 +89,9 @@ private:
     ProgressReport m_progress;
     uint64_t m_work; // twice the input length, when the stream knows it
     uint64_t m_done; // input bytes counted in the first pass
-    // Where a second core is free, a helper reads and works on blocks of its
+    // Where more cores are free, helpers read and work on blocks of their
     // own, in both passes.
-    HelperThread m_helper;
+    ThreadTeam m_team;
     size_t m_blockSize; // of the buffers
     BlockPool<CodeSet> m_pool;
     BlockPhases m_phases;

@@ -26,14 +26,14 @@ Status Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
 Status DecodeStream(Source& input, Sink& output, const Options& options)
 {
     StreamDecoder decoder(&input, &output);
-    decoder.SetHelper(options.threads != 1);
+    decoder.SetThreads(options.threads);
     return decoder.Decode();
 }
 
 Status EncodeStream(Source& input, Sink& output, const Options& options)
 {
     StreamEncoder encoder(&input);
-    encoder.SetHelper(options.threads != 1);
+    encoder.SetThreads(options.threads);
     return encoder.Encode(&output);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 
 namespace
 {
@@ -86,10 +87,10 @@ public:
 
 TEST(LibraryTest, StreamingForms)
 {
-    // Long enough for many blocks, so that two threads share them unless
-    // told not to.
+    // Long enough for many blocks, so that the threads share them; the
+    // output is the same bytes whatever their number, whatever the cores.
     const Bytes text = Text(5 << 20);
-    for (int threads : {0, 1})
+    for (int threads : {0, 1, 2, 3, 4})
     {
         golomb::Options options;
         options.threads = threads;
@@ -115,5 +116,83 @@ TEST(LibraryTest, StreamingForms)
     EXPECT_EQ(golomb::EncodeStream(huge, sink), golomb::Status::TooLarge);
     EXPECT_EQ(huge.reads, 0) << "a source that states its length is refused unread";
     EXPECT_TRUE(none.empty());
+}
+// A source or a sink that throws on its `limit`th call.
+class Thrown : public std::runtime_error
+{
+public:
+    Thrown() : std::runtime_error("thrown") {}
+};
+
+class ThrowingSource : public golomb::MemorySource
+{
+public:
+    ThrowingSource(const Bytes& data, int limit)
+        : MemorySource(data.data(), data.size()), m_left(limit)
+    {
+    }
+    size_t Read(uint8_t* into, size_t size) override
+    {
+        if (--m_left == 0)
+            throw Thrown();
+        return MemorySource::Read(into, std::min<size_t>(size, 4096));
+    }
+
+private:
+    int m_left;
+};
+
+class ThrowingSink : public golomb::Sink
+{
+public:
+    explicit ThrowingSink(int limit) : m_left(limit) {}
+    bool Write(const uint8_t*, size_t) override
+    {
+        if (--m_left == 0)
+            throw Thrown();
+        return true;
+    }
+
+private:
+    int m_left;
+};
+
+// An exception from a source or a sink reaches the caller, with every
+// helper thread stopped: never a hang, never an abort. Sources here hand
+// out 4 KiB a read, so that a throw can fall inside a block.
+TEST(LibraryTest, ExceptionsReachTheCallerWithEveryThreadStopped)
+{
+    const Bytes text = Text(3 << 20);
+    Bytes packed;
+    ASSERT_EQ(golomb::Encode(text.data(), text.size(), packed), golomb::Status::Complete);
+    for (int threads : {1, 2, 4})
+    {
+        golomb::Options options;
+        options.threads = threads;
+        // The encoder's second pass starts at read 769.
+        for (int limit : {1, 2, 30, 300, 900})
+        {
+            ThrowingSource input(text, limit);
+            ThrowingSink none(-1); // never
+            EXPECT_THROW(golomb::EncodeStream(input, none, options), Thrown)
+                << threads << " " << limit;
+            if (size_t(limit) * 4096 > packed.size())
+                continue;
+            ThrowingSource compressed(packed, limit);
+            EXPECT_THROW(golomb::DecodeStream(compressed, none, options), Thrown)
+                << threads << " " << limit;
+        }
+        for (int limit : {1, 2, 5, 20})
+        {
+            golomb::MemorySource input(text.data(), text.size());
+            ThrowingSink sink(limit);
+            EXPECT_THROW(golomb::EncodeStream(input, sink, options), Thrown)
+                << threads << " " << limit;
+            golomb::MemorySource compressed(packed.data(), packed.size());
+            ThrowingSink restored(limit);
+            EXPECT_THROW(golomb::DecodeStream(compressed, restored, options), Thrown)
+                << threads << " " << limit;
+        }
+    }
 }
 } // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "blocks/helper_thread.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The threads of one run: the calling thread and helpers, which start with
+// the first work that needs them and stay for the next. Whatever a thread
+// throws (a source's or a sink's exception, a failed allocation) reaches
+// the caller of Run only once every thread has stopped.
+class ThreadTeam
+{
+public:
+    // The threads `requested` stands for: 1 the calling thread alone, N that
+    // many, 0 one a core, up to kMostThreads.
+    static int Resolve(int requested);
+
+    // Runs work(0) on the calling thread and work(1) to work(threads - 1) on
+    // helpers, and waits for them all. When one throws, `stop` is called, so
+    // that the others stop waiting for work that will not come, and the
+    // first exception is thrown again once all have returned.
+    void Run(int threads, const std::function<void(int)>& work, const std::function<void()>& stop);
+
+private:
+    std::vector<std::unique_ptr<HelperThread>> m_helpers;
+};
+
+// Past this, more threads only cost memory: every block is still written
+// in order by one thread at a time, and reading and writing the data are
+// copies that do not spread.
+const int kMostThreads = 16;
