@@ -4,13 +4,13 @@
 namespace
 {
 golomb::Status DecodeStreams(wxInputStream& input, golomb::Source&, OutputFile& output,
-                             const ProgressReport& progress)
+                             const golomb::Options& options)
 {
     wxOutputStream* const stream = output.Open();
     if (!stream)
         return golomb::Status::WriteError;
     GolombDecoder decoder(&input, stream);
-    decoder.SetProgress(progress);
+    decoder.SetOptions(options);
     return decoder.Decode();
 }
 } // namespace

@@ -9,8 +9,7 @@
 #include "app/spooled_source.h"
 #include "app/status_text.h"
 #include "app/unnamed_file.h"
-#include "blocks/stream_decoder.h"
-#include "blocks/stream_encoder.h"
+#include "golomb/golomb.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -259,12 +258,12 @@ Outcome FileJobs::Compress(const std::string& name)
     if (!Rereadable(input.fd))
         spool.reset(new SpooledSource(file, TemporaryDirectory()));
     ProgressLine progress(name == kStdin ? "(stdin)" : name.c_str(), m_line.verbosity > 0);
-    StreamEncoder encoder(spool ? static_cast<golomb::Source*>(spool.get()) : &file);
-    encoder.SetThreads(m_line.threads);
-    encoder.SetProgress(progress.Report());
-    golomb::Status status = encoder.Count();
-    if (status == golomb::Status::Complete)
-        status = encoder.Write(&output);
+    golomb::Options options;
+    options.threads = m_line.threads;
+    options.progress = progress.Report();
+    golomb::Report report;
+    const golomb::Status status = golomb::EncodeStream(
+        spool ? static_cast<golomb::Source&>(*spool) : file, output, options, &report);
     ProgressLine::Clear();
     if (spool && spool->CopyErrno() != 0)
         return Fail(name, "could not write a temporary copy of the input in " +
@@ -272,7 +271,7 @@ Outcome FileJobs::Compress(const std::string& name)
                               std::strerror(spool->CopyErrno()));
     if (status != golomb::Status::Complete)
         return CoderFailed(name, status, file.Errno(), output, outputName);
-    return Deliver(name, input, output, outputName, Saving(encoder.InputBytes(), output.Written()),
+    return Deliver(name, input, output, outputName, Saving(report.inputBytes, output.Written()),
                    m_line.removeInput, "compressed");
 }
 
@@ -326,27 +325,25 @@ FileJobs::Streams FileJobs::DecodeStreams(const std::string& name, DescriptorSou
                                           golomb::Sink* output, Outcome& failure) const
 {
     ProgressLine progress(name == kStdin ? "(stdin)" : name.c_str(), m_line.verbosity > 0);
+    golomb::Options options;
+    options.threads = m_line.threads;
+    options.progress = progress.Report();
     Streams streams = {golomb::Status::Complete, 0, 0, 0, golomb::Header(), false};
     NullSink none;
-    std::unique_ptr<StreamDecoder> decoder(new StreamDecoder(&input, output ? output : &none));
-    decoder->SetThreads(m_line.threads);
-    decoder->SetProgress(progress.Report());
-    streams.status = decoder->Decode();
-    streams.first = decoder->GetHeader();
+    golomb::Report report;
+    streams.status = golomb::DecodeStream(input, output ? *output : none, options, &report);
+    streams.first = report.header;
     while (streams.status == golomb::Status::Complete)
     {
         ++streams.count;
-        streams.symbols += decoder->GetHeader().symbolCount;
-        streams.bytes += decoder->StreamBytes();
-        if (!input.NextStream(decoder->StreamBytes()))
+        streams.symbols += report.header.symbolCount;
+        streams.bytes += report.streamBytes;
+        if (!input.NextStream(report.streamBytes))
             break;
         // A later stream's symbols count only once it proves complete.
         HeldOutput held;
-        decoder.reset(
-            new StreamDecoder(&input, output ? static_cast<golomb::Sink*>(&held) : &none));
-        decoder->SetThreads(m_line.threads);
-        decoder->SetProgress(progress.Report());
-        const golomb::Status later = decoder->Decode();
+        const golomb::Status later = golomb::DecodeStream(
+            input, output ? static_cast<golomb::Sink&>(held) : none, options, &report);
         if (later == golomb::Status::Truncated)
         {
             streams.trailing = true;

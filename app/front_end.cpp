@@ -72,14 +72,14 @@ bool InputExists(const wxFileName& path)
 // One run from the opened input on; returns the message for its outcome,
 // empty on success.
 std::string RunOn(const Tool& tool, FileInputStream& file, OutputFile& output,
-                  const ProgressReport& progress)
+                  const golomb::Options& options)
 {
     WxSource stream(&file);
     std::unique_ptr<SpooledSource> spool;
     if (tool.readsTwice && !Rereadable(file.GetFile()->fd()))
         spool.reset(new SpooledSource(stream, TemporaryDirectory()));
     golomb::Source& source = spool ? static_cast<golomb::Source&>(*spool) : stream;
-    const golomb::Status status = output.Close(tool.run(file, source, output, progress));
+    const golomb::Status status = output.Close(tool.run(file, source, output, options));
     // The line goes before any message, success or failure.
     ProgressLine::Clear();
     if (output.OpenFailed())
@@ -123,7 +123,9 @@ int RunTool(const Tool& tool, int argc, char** argv)
     {
         FileInputStream input(inputPath.GetFullPath());
         OutputFile output(outputPath, toStandardOutput);
-        message = input.IsOk() ? RunOn(tool, input, output, progress.Report()) : kCouldNotRead;
+        golomb::Options options;
+        options.progress = progress.Report();
+        message = input.IsOk() ? RunOn(tool, input, output, options) : kCouldNotRead;
     }
     if (message.empty())
         return 0;

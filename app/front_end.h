@@ -1,9 +1,7 @@
 #pragma once
 
 #include "app/output_file.h"
-#include "blocks/progress.h"
-#include "golomb/format.h"
-#include "golomb/stream.h"
+#include "golomb/golomb.h"
 
 #include <wx/stream.h>
 
@@ -20,8 +18,9 @@ struct Tool
     // Reads the input as the stream `input`, or as `source`, which rewinds
     // to where the input stood or replays the copy. Opens the output when it
     // is ready to write; a null from Open ends the run with any status.
+    // `options` carry the progress line.
     golomb::Status (*run)(wxInputStream& input, golomb::Source& source, OutputFile& output,
-                          const ProgressReport& progress);
+                          const golomb::Options& options);
 };
 
 // Runs `tool` on the command line and returns the exit status: 0 on success,

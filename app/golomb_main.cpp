@@ -6,6 +6,8 @@
 #include "app/printable.h"
 #include "app/standard_descriptors.h"
 
+#include <golomb.h>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +18,6 @@
 
 namespace
 {
-const char* const kVersion = "golomb 1.0.0";
 
 // True when `path` is a terminal. Only a character device is opened to ask:
 // opening and closing a FIFO would end its reader's input. The open does not
@@ -97,7 +98,7 @@ int main(int argc, char** argv)
     }
     if (line.version)
     {
-        std::cout << kVersion << '\n';
+        std::cout << "golomb " << golomb_version() << '\n';
         return Finished(0);
     }
     if (line.files.empty())

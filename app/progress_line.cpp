@@ -31,15 +31,11 @@ ProgressLine::ProgressLine(const char* fileName, bool wanted)
 {
 }
 
-ProgressReport ProgressLine::Report()
+std::function<void(uint64_t, uint64_t, uint64_t)> ProgressLine::Report()
 {
-    ProgressReport report = {m_enabled ? &ProgressLine::OnUpdate : nullptr, this};
-    return report;
-}
-
-void ProgressLine::OnUpdate(void* context, uint64_t done, uint64_t total, uint64_t written)
-{
-    static_cast<ProgressLine*>(context)->Show(done, total, written);
+    if (!m_enabled)
+        return nullptr;
+    return [this](uint64_t done, uint64_t total, uint64_t written) { Show(done, total, written); };
 }
 
 void ProgressLine::Show(uint64_t done, uint64_t total, uint64_t written)

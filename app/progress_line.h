@@ -1,8 +1,8 @@
 #pragma once
 
-#include "blocks/progress.h"
-
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 // One line of progress on standard error for runs long enough to wonder
@@ -15,15 +15,15 @@ public:
     ProgressLine(const char* fileName, bool wanted);
     ~ProgressLine() { Clear(); }
 
-    // A report that feeds this line.
-    ProgressReport Report();
+    // What feeds this line, as a run's options take it; empty when the line
+    // is not shown.
+    std::function<void(uint64_t done, uint64_t total, uint64_t written)> Report();
     // Removes the line, if one is shown; safe in a signal handler.
     static void Clear();
 
 private:
     typedef std::chrono::steady_clock Clock;
 
-    static void OnUpdate(void* context, uint64_t done, uint64_t total, uint64_t written);
     void Show(uint64_t done, uint64_t total, uint64_t written);
 
     std::string m_name; // printable

@@ -7,6 +7,9 @@
 #include <cassert>
 #include <cstring>
 
+namespace golomb::detail
+{
+
 namespace
 {
 const size_t kMinBlockSize = 64 * 1024;
@@ -264,3 +267,5 @@ bool StreamDecoder::KeepCarry(const ExactReader& reader)
 
 template golomb::Status StreamDecoder::DecodeAll(const NarrowTable&);
 template golomb::Status StreamDecoder::DecodeAll(const WideTable&);
+
+} // namespace golomb::detail

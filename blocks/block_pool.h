@@ -10,6 +10,9 @@
 #include <mutex>
 #include <vector>
 
+namespace golomb::detail
+{
+
 // The buffer sets the threads of a run share for numbered blocks, and the order in
 // which the blocks are finished: their `turn`s, counted from 0. A thread
 // whose block's turn has not come parks it and takes another set, so that
@@ -109,3 +112,5 @@ private:
     std::vector<Set*> m_parked;
     uint64_t m_turn; // the block to be finished next
 };
+
+} // namespace golomb::detail

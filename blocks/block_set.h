@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace golomb::detail
+{
+
 // One block of input with its guess's output, kept until the block's turn.
 struct BlockSet
 {
@@ -46,3 +49,5 @@ struct BlockSet
     Guess guess;
     bool guessed; // `guess` decoded from `start` and is of use
 };
+
+} // namespace golomb::detail

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace golomb::detail
+{
+
 // Both coders read and work on blocks of at most 128 KiB: large enough that
 // the per-block work (a lock, a join, a system call) stays small, small
 // enough that a block, its output and the wide lookup table stay together
@@ -25,3 +28,5 @@ inline size_t BlockSizeFor(int64_t length)
         return kMaxBlockSize;
     return size_t(length) < kMinBufferedBlock ? kMinBufferedBlock : size_t(length) + 1;
 }
+
+} // namespace golomb::detail

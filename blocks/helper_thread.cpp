@@ -3,6 +3,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+namespace golomb::detail
+{
+
 HelperThread::HelperThread() : m_busy(false), m_stop(false) {}
 
 HelperThread::~HelperThread()
@@ -86,3 +89,5 @@ void HelperThread::Loop()
         m_changed.notify_all();
     }
 }
+
+} // namespace golomb::detail

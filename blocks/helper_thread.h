@@ -6,6 +6,9 @@
 #include <mutex>
 #include <thread>
 
+namespace golomb::detail
+{
+
 // One background thread that runs one task at a time: the caller posts a
 // task, goes on with its own work and then waits for the task to finish.
 // The thread starts with the first task, so short runs never start it. An
@@ -34,3 +37,5 @@ private:
     bool m_stop;
     std::thread m_thread;
 };
+
+} // namespace golomb::detail

@@ -1,5 +1,8 @@
 #include "blocks/ordered_output.h"
 
+namespace golomb::detail
+{
+
 OrderedOutput::OrderedOutput(golomb::Sink* sink)
     : m_sink(sink), m_pending(0), m_pendingCount(0), m_written(0)
 {
@@ -30,3 +33,5 @@ bool OrderedOutput::Finish()
     ++m_written;
     return true;
 }
+
+} // namespace golomb::detail

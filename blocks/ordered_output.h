@@ -7,6 +7,9 @@
 
 #include <atomic>
 
+namespace golomb::detail
+{
+
 // Joins the code bits of numbered blocks onto a stream in block order,
 // whichever thread coded them. A block's bits are coded at the bit phase
 // where the bits before it end, after that many zero bits, so joining only
@@ -39,3 +42,5 @@ private:
     int m_pendingCount;
     std::atomic<uint64_t> m_written;
 };
+
+} // namespace golomb::detail

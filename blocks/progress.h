@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace golomb::detail
+{
+
 // Where a codec reports how far a run has come, once per block: `done` of
 // `total` units of work, and the bytes written so far. The codecs know
 // nothing of how, or whether, it is shown.
@@ -17,3 +20,5 @@ struct ProgressReport
             update(context, done, total, written);
     }
 };
+
+} // namespace golomb::detail

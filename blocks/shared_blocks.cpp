@@ -1,5 +1,8 @@
 #include "blocks/shared_blocks.h"
 
+namespace golomb::detail
+{
+
 SharedBlocks::SharedBlocks(golomb::Source* source, uint64_t limit)
     : m_source(source), m_limit(limit), m_total(0), m_blocks(0), m_ended(false), m_failed(false)
 {
@@ -51,3 +54,5 @@ bool SharedBlocks::Failed()
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_failed;
 }
+
+} // namespace golomb::detail

@@ -7,6 +7,9 @@
 
 #include <mutex>
 
+namespace golomb::detail
+{
+
 // Hands the blocks of a stream out to several threads, each reading into its
 // own buffer: every thread then reads and works on cache it owns, and no
 // thread waits for another except while one reads. Blocks are numbered in
@@ -36,3 +39,5 @@ private:
     bool m_ended;
     bool m_failed;
 };
+
+} // namespace golomb::detail

@@ -5,6 +5,9 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace golomb::detail
+{
+
 // Work several threads share: a lock and a condition for them to wait on,
 // and why the work stopped, where the first reason given wins.
 class SharedWork
@@ -40,3 +43,5 @@ protected:
 private:
     golomb::Status m_status;
 };
+
+} // namespace golomb::detail

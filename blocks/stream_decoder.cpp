@@ -6,6 +6,9 @@
 #include "decoder/bit_cursor.h"
 #include "decoder/window_choice.h"
 
+namespace golomb::detail
+{
+
 namespace
 {
 // Streams of fewer symbols keep the narrow table.
@@ -106,3 +109,5 @@ bool StreamDecoder::HasTrailingBytes()
     uint64_t number;
     return m_blocks.Next(&probe, 1, number) > 0;
 }
+
+} // namespace golomb::detail

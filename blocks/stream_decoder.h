@@ -10,6 +10,9 @@
 #include "format/byte_buffer.h"
 #include "golomb/format.h"
 
+namespace golomb::detail
+{
+
 struct ExactReader;
 
 // Restores one compressed stream: reads the header, the symbol table and the
@@ -70,6 +73,9 @@ public:
     // byte that holds the last bit of its last code word. Another stream
     // may follow there.
     uint64_t StreamBytes() const { return (m_endBit + 7) / 8; }
+    // The bytes read from the input, those read ahead past the stream
+    // included.
+    uint64_t InputBytes() { return m_blocks.Total(); }
 
     // The header read, once Decode has read it.
     const golomb::Header& GetHeader() const { return m_header; }
@@ -167,3 +173,5 @@ private:
     // before, where the header ends.
     uint64_t m_endBit;
 };
+
+} // namespace golomb::detail

@@ -3,6 +3,9 @@
 #include <cassert>
 #include <cstring>
 
+namespace golomb::detail
+{
+
 namespace
 {
 // The code buffer holds a block's code words at up to 10 bits a byte, which
@@ -249,3 +252,5 @@ bool StreamEncoder::JoinBlock(const CodeTable& codes, CodeSet& set)
             return false;
     }
 }
+
+} // namespace golomb::detail

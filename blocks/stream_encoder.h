@@ -16,6 +16,9 @@
 #include <memory>
 #include <vector>
 
+namespace golomb::detail
+{
+
 // Writes the smallest compressed stream the format allows for one input. It
 // reads the input twice, counting bytes and then coding them, so memory stays
 // constant whatever the input size; the source must be able to rewind.
@@ -36,6 +39,8 @@ public:
     golomb::Status Count();
     // The bytes Count found: what the file will hold.
     uint64_t InputBytes() const { return m_done; }
+    // The table and divisor Count chose; null before it completed.
+    const EncodingPlan* Plan() const { return m_plan.get(); }
     // The second pass: writes the file that Count planned.
     golomb::Status Write(golomb::Sink* output);
 
@@ -96,3 +101,5 @@ private:
     BlockPool<CodeSet> m_pool;
     BlockPhases m_phases;
 };
+
+} // namespace golomb::detail

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <thread>
 
+namespace golomb::detail
+{
+
 int ThreadTeam::Resolve(int requested)
 {
     if (requested > 0)
@@ -55,3 +58,5 @@ void ThreadTeam::Run(int threads, const std::function<void(int)>& work,
     if (first)
         std::rethrow_exception(first);
 }
+
+} // namespace golomb::detail

@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+namespace golomb::detail
+{
+
 // The threads of one run: the calling thread and helpers, which start with
 // the first work that needs them and stay for the next. Whatever a thread
 // throws (a source's or a sink's exception, a failed allocation) reaches
@@ -31,3 +34,5 @@ private:
 // in order by one thread at a time, and reading and writing the data are
 // copies that do not spread.
 const int kMostThreads = 16;
+
+} // namespace golomb::detail

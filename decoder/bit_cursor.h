@@ -8,6 +8,9 @@
 
 #include <cstring>
 
+namespace golomb::detail
+{
+
 // A reader of the code stream over a block buffer, kept in locals by the
 // fast loops. The next bit is bit 63 of `bits`; `count` (at most 63) bits
 // are counted, and the bits below them are zero or the true bits that
@@ -158,3 +161,5 @@ inline uint32_t DecodeRound(BitCursor& cursor, const CodeBook<Table>& code, uint
     }
     return symbols;
 }
+
+} // namespace golomb::detail

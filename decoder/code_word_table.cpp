@@ -2,6 +2,9 @@
 
 #include "format/populate_pages.h"
 
+namespace golomb::detail
+{
+
 template <int Bits>
 void CodeWordTable<Bits>::Build(uint32_t divisor, int remainderBits, const uint8_t bytes[256])
 {
@@ -31,3 +34,5 @@ void CodeWordTable<Bits>::Build(uint32_t divisor, int remainderBits, const uint8
 
 template class CodeWordTable<12>;
 template class CodeWordTable<14>;
+
+} // namespace golomb::detail

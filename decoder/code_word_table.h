@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace golomb::detail
+{
+
 // What one lookup decodes: the bytes of the code words that lie wholly
 // inside the window (up to kSymbolsPerEntry), and how many bits those take. An
 // entry with no symbols means the first code word is longer than the window.
@@ -44,3 +47,5 @@ private:
 // part of it.
 typedef CodeWordTable<12> NarrowTable;
 typedef CodeWordTable<14> WideTable;
+
+} // namespace golomb::detail

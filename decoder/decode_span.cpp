@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <limits>
 
+namespace golomb::detail
+{
+
 namespace
 {
 // Guesses running beside the exact cursor.
@@ -209,3 +212,5 @@ template bool DecodeGuess(Guess&, const uint8_t*, const RunInput<NarrowTable>&, 
                           ByteBuffer&);
 template bool DecodeGuess(Guess&, const uint8_t*, const RunInput<WideTable>&, uint8_t*, size_t,
                           ByteBuffer&);
+
+} // namespace golomb::detail

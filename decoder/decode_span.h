@@ -17,6 +17,9 @@
 #include <cstddef>
 #include <limits>
 
+namespace golomb::detail
+{
+
 // Boundaries recorded at the start of a guess, at most: an exact cursor must
 // land on one of them.
 const int kBoundaries = 128;
@@ -87,3 +90,5 @@ template <class Table> void DecodeSpan(Span& span, const RunInput<Table>& run, B
 template <class Table>
 bool DecodeGuess(Guess& guess, const uint8_t* start, const RunInput<Table>& run, uint8_t* output,
                  size_t room, ByteBuffer& buffer);
+
+} // namespace golomb::detail

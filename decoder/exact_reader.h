@@ -8,6 +8,9 @@
 
 #include <cstring>
 
+namespace golomb::detail
+{
+
 // Reads code words one at a time, exactly up to the end of the data it is
 // given, however long they are. A code word that runs past the end is left
 // for the data that follows: its ones so far are counted in `pendingOnes`,
@@ -78,3 +81,5 @@ struct ExactReader
         return true;
     }
 };
+
+} // namespace golomb::detail

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cassert>
 
+namespace golomb::detail
+{
+
 namespace
 {
 const int kGuessLanes = LaneSet::kLanes - 1;
@@ -193,3 +196,5 @@ void DecodeSpanInLanes(Span& span, const RunInput<Table>& run, ByteBuffer& buffe
 
 template void DecodeSpanInLanes(Span&, const RunInput<NarrowTable>&, ByteBuffer&);
 template void DecodeSpanInLanes(Span&, const RunInput<WideTable>&, ByteBuffer&);
+
+} // namespace golomb::detail

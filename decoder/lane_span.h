@@ -2,6 +2,9 @@
 
 #include "decoder/decode_span.h"
 
+namespace golomb::detail
+{
+
 // Decodes `span` exactly as DecodeSpan does, in the lanes of vector
 // registers: the span's cursor in one lane, guesses spread over the input
 // after it in the others. Returns where the span can no longer give the
@@ -10,3 +13,5 @@
 // VectorLanesAvailable.
 template <class Table>
 void DecodeSpanInLanes(Span& span, const RunInput<Table>& run, ByteBuffer& buffer);
+
+} // namespace golomb::detail

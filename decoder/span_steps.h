@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+namespace golomb::detail
+{
+
 // Starts `guess` at `start` with `room` bytes of `buffer` for its output and
 // records its first `boundaries`; false when it cannot.
 template <class Table>
@@ -94,3 +97,5 @@ inline void TakeOver(Span& span, const Guess& guess)
         span.cursor = guess.cursor;
     }
 }
+
+} // namespace golomb::detail

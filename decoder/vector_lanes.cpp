@@ -7,6 +7,9 @@
 #endif
 #include <immintrin.h>
 
+namespace golomb::detail
+{
+
 // Only these functions use the instructions; the caller asks
 // VectorLanesAvailable first.
 #define LANE_TARGET                                                                                \
@@ -198,3 +201,5 @@ uint32_t RunVectorLanes(LaneSet& lanes, const uint8_t* base, uint32_t divisor, i
         return RunRounds<8>(lanes, base, divisor, width, bytes);
     }
 }
+
+} // namespace golomb::detail

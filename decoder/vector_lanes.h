@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace golomb::detail
+{
+
 struct LaneSet
 {
     static constexpr int kLanes = 24;
@@ -43,3 +46,5 @@ bool VectorLanesAvailable();
 // past its end; `base` must allow 8-byte loads at every running position.
 uint32_t RunVectorLanes(LaneSet& lanes, const uint8_t* base, uint32_t divisor, int width,
                         const uint8_t* bytes);
+
+} // namespace golomb::detail

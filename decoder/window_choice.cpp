@@ -6,6 +6,9 @@
 #include <numeric>
 #include <vector>
 
+namespace golomb::detail
+{
+
 namespace
 {
 // Lookups in a sample, and the fewest worth judging by.
@@ -88,3 +91,5 @@ bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
     const uint64_t hot = std::accumulate(lines.begin(), lines.begin() + kCachedLines, uint64_t(0));
     return perWide >= kWideGain * perNarrow && double(hot) >= kHotShare * wideSample.lookups;
 }
+
+} // namespace golomb::detail

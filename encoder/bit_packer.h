@@ -7,6 +7,9 @@
 
 #include <cstring>
 
+namespace golomb::detail
+{
+
 // Packs bits most significant first. Pending bits sit at the top of a 64-bit
 // word; fewer than 8 are pending after each Flush, so up to 56 bits can be
 // added before the next. Flush stores the whole word and advances by the
@@ -56,9 +59,14 @@ public:
     }
 
     uint8_t* Position() const { return m_out; }
+    // Goes on at `out`, with the bits still pending, once the bytes before
+    // Position() have been taken elsewhere.
+    void Rebase(uint8_t* out) { m_out = out; }
 
 private:
     uint8_t* m_out;
     uint64_t m_bits;
     int m_count;
 };
+
+} // namespace golomb::detail

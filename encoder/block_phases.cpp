@@ -1,5 +1,8 @@
 #include "encoder/block_phases.h"
 
+namespace golomb::detail
+{
+
 void BlockPhases::Record(uint64_t number, const ByteCounts& counts)
 {
     Residues residues;
@@ -33,3 +36,5 @@ void BlockPhases::Resolve(const CodeTable& codes)
     // The residues are of no further use.
     std::vector<Residues>().swap(m_residues);
 }
+
+} // namespace golomb::detail

@@ -11,6 +11,9 @@
 #include <mutex>
 #include <vector>
 
+namespace golomb::detail
+{
+
 // Where each block's code bits start within a byte, worked out before any
 // block is coded: a block's code words then go into its buffer at that bit
 // phase and join the bits before them without a shift. Only the count of
@@ -41,3 +44,5 @@ private:
     std::vector<Residues> m_residues;
     std::vector<uint8_t> m_phases;
 };
+
+} // namespace golomb::detail

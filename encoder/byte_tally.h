@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+namespace golomb::detail
+{
+
 // How often each byte value occurs in a block, counted in four interleaved
 // lanes so that a run of one value does not stall on a single counter. A
 // lane holds counts up to 2^32 - 1, far more than a block.
@@ -34,3 +37,5 @@ struct ByteTally
 
     uint32_t lanes[4][256];
 };
+
+} // namespace golomb::detail

@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+namespace golomb::detail
+{
+
 namespace
 {
 // Code words of at most this many bits go out in one step.
@@ -160,3 +163,5 @@ bool CodeTable::Encode(const uint8_t*& p, const uint8_t* end, BitPacker& packer,
     }
     return true;
 }
+
+} // namespace golomb::detail

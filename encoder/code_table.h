@@ -9,6 +9,9 @@
 
 #include <vector>
 
+namespace golomb::detail
+{
+
 // The code word of every byte value under one plan, and the loop that codes
 // input with them.
 class CodeTable
@@ -49,3 +52,5 @@ private:
     std::vector<uint64_t> m_pairs;
     int m_longest; // bits of the longest code word in use
 };
+
+} // namespace golomb::detail

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 
+namespace golomb::detail
+{
+
 EncodingPlan::EncodingPlan(const ByteCounts& counts) : m_symbolCount(0), m_divisor(0)
 {
     for (int byte = 0; byte < 256; ++byte)
@@ -51,3 +54,5 @@ uint64_t EncodingPlan::FileSize(uint32_t divisor) const
     }
     return golomb::kHeaderSize + m_table.size() + (bits + 7) / 8;
 }
+
+} // namespace golomb::detail

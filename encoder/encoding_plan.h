@@ -5,6 +5,9 @@
 
 #include <vector>
 
+namespace golomb::detail
+{
+
 // How many times each byte value occurs in an input.
 typedef uint64_t ByteCounts[256];
 
@@ -35,3 +38,5 @@ private:
     uint64_t m_symbolCount;
     uint32_t m_divisor;
 };
+
+} // namespace golomb::detail

@@ -7,6 +7,9 @@
 #include <cstddef>
 #include <memory>
 
+namespace golomb::detail
+{
+
 // A heap buffer of fixed size, left uninitialised: its pages cost neither
 // time nor memory until they are written, so a small file never pays for the
 // large blocks the codecs keep ready. Every user writes before it reads.
@@ -37,3 +40,5 @@ private:
     size_t m_size;
     size_t m_populated; // the most bytes Populate was asked for
 };
+
+} // namespace golomb::detail

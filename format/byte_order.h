@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+namespace golomb::detail
+{
+
 // The code stream is read and written most significant bit first, so 64-bit
 // words of it are big-endian; pairs of input bytes are looked up as
 // little-endian 16-bit numbers.
@@ -28,3 +31,5 @@ inline uint16_t LoadLittleEndian16(const uint8_t* p)
 {
     return uint16_t(p[0] | p[1] << 8);
 }
+
+} // namespace golomb::detail

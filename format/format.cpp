@@ -1,7 +1,6 @@
 #include "golomb/format.h"
 
 #include <algorithm>
-#include <cassert>
 
 namespace golomb
 {
@@ -24,7 +23,8 @@ Status ReadHeader(const uint8_t* data, size_t size, Header& header, size_t& head
 
 std::vector<uint8_t> WriteHeader(const Header& header)
 {
-    assert(!header.table.empty() && header.table.size() <= kMaxTableSize);
+    if (header.table.empty() || header.table.size() > kMaxTableSize)
+        return std::vector<uint8_t>();
     std::vector<uint8_t> bytes = {header.divisor, uint8_t(header.table.size() - 1)};
     for (int shift = 0; shift < 32; shift += 8)
         bytes.push_back(uint8_t(header.symbolCount >> shift));
@@ -40,10 +40,13 @@ int32_t RemainderBits(uint32_t divisor)
     return width;
 }
 
-void FlatTable(const Header& header, uint8_t (&bytes)[kMaxTableSize])
+bool FlatTable(const Header& header, uint8_t (&bytes)[kMaxTableSize])
 {
     std::fill(bytes, bytes + kMaxTableSize, 0);
+    if (header.table.empty() || header.table.size() > kMaxTableSize)
+        return false;
     std::copy(header.table.begin(), header.table.end(), bytes);
+    return true;
 }
 
 } // namespace golomb

@@ -5,6 +5,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+namespace golomb::detail
+{
+
 void PopulatePages(void* data, size_t bytes)
 {
 #ifdef MADV_POPULATE_WRITE
@@ -18,3 +21,5 @@ void PopulatePages(void* data, size_t bytes)
     (void)bytes;
 #endif
 }
+
+} // namespace golomb::detail

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+// The library's internals, which these tests and tools reach into.
+using namespace golomb::detail;
+
 namespace
 {
 // Long enough for the vector lanes, which start only on stretches of 48 KiB

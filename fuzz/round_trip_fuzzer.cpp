@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 
+// The library's internals, which these tests and tools reach into.
+using namespace golomb::detail;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const Bytes input(data, data + size);

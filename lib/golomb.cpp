@@ -1,40 +1,179 @@
+// The C++ interface: the one-shot calls on the calling thread, and the
+// streaming calls over the C interface's, with exceptions carried across it.
 #include "golomb/golomb.h"
 
 #include "blocks/stream_decoder.h"
-#include "blocks/stream_encoder.h"
 #include "lib/memory_io.h"
+#include <golomb.h>
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <new>
 
 namespace golomb
 {
+namespace
+{
+// The caller's source, sink and progress behind the C callbacks. What they
+// throw is kept, the run told of a failure, and the first throw rethrown
+// once the run is over: an exception never crosses the C interface.
+struct Callbacks
+{
+    Source* input;
+    Sink* output;
+    const Options* options;
+    std::mutex mutex;
+    std::exception_ptr thrown;
+
+    void Keep()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!thrown)
+            thrown = std::current_exception();
+    }
+
+    static size_t Read(void* context, void* into, size_t size)
+    {
+        Callbacks& self = *static_cast<Callbacks*>(context);
+        try
+        {
+            const size_t got = self.input->Read(static_cast<uint8_t*>(into), size);
+            return self.input->Failed() && got < size ? size_t(-1) : got;
+        }
+        catch (...)
+        {
+            self.Keep();
+            return size_t(-1);
+        }
+    }
+    static int Rewind(void* context)
+    {
+        Callbacks& self = *static_cast<Callbacks*>(context);
+        try
+        {
+            return self.input->Rewind() ? 0 : -1;
+        }
+        catch (...)
+        {
+            self.Keep();
+            return -1;
+        }
+    }
+    static int64_t Length(void* context)
+    {
+        Callbacks& self = *static_cast<Callbacks*>(context);
+        try
+        {
+            return self.input->Length();
+        }
+        catch (...)
+        {
+            self.Keep();
+            return -1;
+        }
+    }
+    static int Write(void* context, const void* data, size_t size)
+    {
+        Callbacks& self = *static_cast<Callbacks*>(context);
+        try
+        {
+            return self.output->Write(static_cast<const uint8_t*>(data), size) ? 0 : -1;
+        }
+        catch (...)
+        {
+            self.Keep();
+            return -1;
+        }
+    }
+    static void Progress(void* context, uint64_t done, uint64_t total, uint64_t written)
+    {
+        Callbacks& self = *static_cast<Callbacks*>(context);
+        try
+        {
+            self.options->progress(done, total, written);
+        }
+        catch (...)
+        {
+            self.Keep();
+        }
+    }
+};
+
+typedef golomb_status (*StreamCall)(const golomb_reader*, const golomb_writer*,
+                                    const golomb_options*, golomb_report*);
+
+Status RunStream(StreamCall call, Source& input, Sink& output, const Options& options,
+                 Report* report)
+{
+    Callbacks callbacks;
+    callbacks.input = &input;
+    callbacks.output = &output;
+    callbacks.options = &options;
+    const golomb_reader reader = {&Callbacks::Read, &Callbacks::Rewind, &Callbacks::Length,
+                                  &callbacks};
+    const golomb_writer writer = {&Callbacks::Write, &callbacks};
+    const golomb_options chosen = {options.threads,
+                                   options.progress ? &Callbacks::Progress : nullptr, &callbacks};
+    golomb_report found;
+    const golomb_status status = call(&reader, &writer, &chosen, &found);
+    if (callbacks.thrown)
+        std::rethrow_exception(callbacks.thrown);
+    if (status == GOLOMB_OUT_OF_MEMORY)
+        throw std::bad_alloc();
+    if (report)
+    {
+        report->header.divisor = found.header.divisor;
+        report->header.table.assign(found.header.table,
+                                    found.header.table + found.header.table_size);
+        report->header.symbolCount = found.header.symbol_count;
+        report->streamBytes = found.stream_bytes;
+        report->inputBytes = found.input_bytes;
+        report->outputBytes = found.output_bytes;
+    }
+    // The stream calls give no other status than these.
+    return Status(int(status));
+}
+} // namespace
 
 Status Decode(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
 {
+    out.clear();
+    Header header;
+    size_t headerBytes;
+    // A code word takes a bit at least: the data holds no more than 8
+    // symbols a byte, whatever the header announces.
+    if (ReadHeader(data, size, header, headerBytes) == Status::Complete)
+        out.reserve(std::min<uint64_t>(header.symbolCount, 8 * uint64_t(size - headerBytes)));
     MemorySource input(data, size);
     VectorSink output(out);
-    out.clear();
-    return DecodeStream(input, output);
+    // The decoder's tables do not belong on the caller's stack.
+    const std::unique_ptr<detail::StreamDecoder> decoder(
+        new detail::StreamDecoder(&input, &output));
+    decoder->SetThreads(1);
+    return decoder->Decode();
 }
 
 Status Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
 {
+    out.clear();
+    if (uint64_t(size) <= kMaxSymbols)
+        out.reserve(golomb_encode_bound(size));
     MemorySource input(data, size);
     VectorSink output(out);
-    out.clear();
-    return EncodeStream(input, output);
+    Options options;
+    options.threads = 1;
+    return EncodeStream(input, output, options);
 }
 
-Status DecodeStream(Source& input, Sink& output, const Options& options)
+Status DecodeStream(Source& input, Sink& output, const Options& options, Report* report)
 {
-    StreamDecoder decoder(&input, &output);
-    decoder.SetThreads(options.threads);
-    return decoder.Decode();
+    return RunStream(&golomb_decode_stream, input, output, options, report);
 }
 
-Status EncodeStream(Source& input, Sink& output, const Options& options)
+Status EncodeStream(Source& input, Sink& output, const Options& options, Report* report)
 {
-    StreamEncoder encoder(&input);
-    encoder.SetThreads(options.threads);
-    return encoder.Encode(&output);
+    return RunStream(&golomb_encode_stream, input, output, options, report);
 }
 
 } // namespace golomb

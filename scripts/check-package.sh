@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks its contents (the programs and the
-# library with its header, CMake package and pkg-config file), its dependency
+# shared and static library with their headers, CMake package and pkg-config
+# file), its dependency
 # line and that its decoder restores the shipped sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,9 +12,10 @@ contents=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/golomb ./usr/bin/golomb-decode ./usr/bin/golomb-encode \
             ./usr/share/man/man1/golomb.1 ./usr/share/man/man1/golomb-decode.1 \
             ./usr/share/man/man1/golomb-encode.1 ./usr/share/bash-completion/completions/golomb \
-            ./usr/include/golomb/golomb.h ./usr/lib/libgolomb.a \
+            ./usr/include/golomb.h ./usr/include/golomb/golomb.h ./usr/lib/libgolomb.a \
+            ./usr/lib/libgolomb.so.2 ./usr/lib/libgolomb.so.2.0.0 ./usr/lib/libgolomb.so \
             ./usr/lib/cmake/golomb/golombConfig.cmake ./usr/lib/pkgconfig/golomb.pc; do
-    grep -q " $file\$" <<<"$contents" || { echo "missing from $deb: $file"; exit 1; }
+    grep -qE " $file( -> .*)?\$" <<<"$contents" || { echo "missing from $deb: $file"; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 grep -q "libwxbase3.2" <<<"$depends" || { echo "no wx base dependency: $depends"; exit 1; }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix and builds a consumer's program
-# against it twice, through the CMake package and through pkg-config, and
-# runs both on the shipped sample.
+# Installs the build into a scratch prefix and builds consumers' programs
+# against it: a C++ one through the CMake package and through pkg-config, a
+# C one (compiled as C11, warnings as errors) through pkg-config against the
+# shared library, and runs each on the shipped sample.
 set -euo pipefail
 build="$1"
 source="$2"
@@ -11,7 +12,7 @@ prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 check() {
-    "$1" "$source/examples/poem.txt.gol" "$scratch/poem.txt"
+    LD_LIBRARY_PATH="$prefix/lib" "$1" "$source/examples/poem.txt.gol" "$scratch/poem.txt"
     cmp "$scratch/poem.txt" "$source/examples/poem.txt"
     rm "$scratch/poem.txt"
 }
@@ -22,6 +23,17 @@ check "$scratch/cmake/restore"
 
 pc_dir=$(dirname "$(find "$prefix" -name golomb.pc)")
 flags=$(PKG_CONFIG_PATH="$pc_dir" pkg-config --cflags --libs golomb)
+# A C++20 program: the package forces no language standard on it.
 # shellcheck disable=SC2086 # the flags are separate words
-c++ "$source/tests/consumer/restore.cpp" -o "$scratch/restore" $flags
+c++ -std=c++20 "$source/tests/consumer/restore.cpp" -o "$scratch/restore" $flags
 check "$scratch/restore"
+# shellcheck disable=SC2086
+cc -std=c11 -Wall -Wextra -Werror "$source/tests/consumer/restore.c" -o "$scratch/restore_c" $flags
+check "$scratch/restore_c"
+# The shared library has its major version in its name, and exports the
+# golomb_ and golomb:: names only.
+soname=$(objdump -p "$prefix/lib/libgolomb.so" | awk '/SONAME/ {print $2}')
+[ "$soname" = libgolomb.so.2 ] || { echo "SONAME is $soname"; exit 1; }
+others=$(nm -D --defined-only -C "$prefix/lib/libgolomb.so" | awk '{$1=""; $2=""; print}' |
+         grep -v -E '^  (golomb_|golomb::|typeinfo (name )?for golomb::)' || true)
+[ -z "$others" ] || { echo "exported beyond the API: $others"; exit 1; }

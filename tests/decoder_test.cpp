@@ -12,6 +12,9 @@
 #include <iterator>
 #include <string>
 
+// The library's internals, which these tests and tools reach into.
+using namespace golomb::detail;
+
 namespace
 {
 Bytes Concat(Bytes a, const Bytes& b)

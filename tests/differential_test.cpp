@@ -6,6 +6,9 @@
 
 #include <random>
 
+// The library's internals, which these tests and tools reach into.
+using namespace golomb::detail;
+
 namespace
 {
 // A random file: a random header and table, then code words built from

@@ -12,6 +12,9 @@
 #include <iterator>
 #include <random>
 
+// The library's internals, which these tests and tools reach into.
+using namespace golomb::detail;
+
 namespace
 {
 Bytes Repeat(uint8_t byte, size_t count)

@@ -7,6 +7,9 @@
 
 #include <wx/mstream.h>
 
+// The library's internals, which these tests and tools reach into.
+using namespace golomb::detail;
+
 namespace
 {
 const std::string kDecoder = GOLOMB_DECODE_PATH;

@@ -8,6 +8,9 @@
 #include <random>
 #include <stdexcept>
 
+// The library's internals, which these tests and tools reach into.
+using namespace golomb::detail;
+
 namespace
 {
 TEST(HeaderTest, ReadHeaderSaysHowManyBytesItNeeds)

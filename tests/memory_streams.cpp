@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+// The library's internals, which these tests and tools reach into.
+using namespace golomb::detail;
+
 FailingSource::FailingSource(const Bytes& data, size_t failAt)
     : m_data(data), m_position(0), m_failAt(failAt), m_failed(false)
 {

@@ -5,6 +5,9 @@
 #include "lib/memory_io.h"
 #include "tests/reference_decoder.h"
 
+// The library's internals, which these tests and tools reach into.
+using namespace golomb::detail;
+
 // A source over a byte vector whose reads fail, as a disk error would, once
 // `failAt` bytes have been delivered.
 class FailingSource : public golomb::Source

@@ -5,6 +5,9 @@
 
 #include <random>
 
+// The library's internals, which these tests and tools reach into.
+using namespace golomb::detail;
+
 namespace
 {
 TEST(OrderedOutputTest, JoinsChunksOfAnyBitLengthInOrder)

@@ -307,7 +307,7 @@ TEST_F(StreamCliTest, OutputOfAChangedInputIsRemoved)
 {
     const Tool changing = {
         "changing", false,
-        [](wxInputStream&, golomb::Source&, OutputFile& output, const ProgressReport&)
+        [](wxInputStream&, golomb::Source&, OutputFile& output, const golomb::Options&)
         {
             wxOutputStream* const stream = output.Open();
             if (stream)

@@ -9,6 +9,9 @@
 #include <iterator>
 #include <random>
 
+// The library's internals, which these tests and tools reach into.
+using namespace golomb::detail;
+
 namespace
 {
 // Encodes `input` and asks whether the wide window pays for its stream.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "blocks/stream_decoder.h"
+#include "golomb/golomb.h"
 #include "wxio/wx_streams.h"
 
 #include <wx/hashmap.h>
@@ -10,8 +10,8 @@
 WX_DECLARE_HASH_MAP(uint32_t, uint8_t, wxIntegerHash, wxIntegerEqual, SymbolTable);
 
 // The decoder for wx code: restores the compressed stream `input` into
-// `output`, both wx streams the caller owns, through the coders' own
-// StreamDecoder.
+// `output`, both wx streams the caller owns, through the library's
+// streaming decoder.
 class GolombDecoder
 {
 public:
@@ -21,7 +21,8 @@ public:
     // whose code words were complete in the input.
     golomb::Status Decode();
 
-    void SetProgress(const ProgressReport& progress) { m_decoder.SetProgress(progress); }
+    // How the run works: its threads and its progress.
+    void SetOptions(const golomb::Options& options) { m_options = options; }
 
     // The table the header states, once Decode has read it.
     const SymbolTable& GetSymbols() const { return m_symbols; }
@@ -29,6 +30,6 @@ public:
 private:
     WxSource m_input;
     WxSink m_output;
-    StreamDecoder m_decoder;
+    golomb::Options m_options;
     SymbolTable m_symbols;
 };

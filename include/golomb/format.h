@@ -15,6 +15,8 @@
 // stands for the symbol index q * M + r, modulo 2^32. There is no magic
 // number and no checksum: every header is valid.
 
+#include <golomb.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -54,17 +56,19 @@ struct Header
 // `headerBytes` is where the code stream starts. On Truncated, when `data`
 // ends inside the header or the table, `headerBytes` is how many bytes the
 // data shows it needs so far: 6, or the whole header with its table.
-Status ReadHeader(const uint8_t* data, size_t size, Header& header, size_t& headerBytes);
+GOLOMB_API Status ReadHeader(const uint8_t* data, size_t size, Header& header, size_t& headerBytes);
 
-// The header and table bytes of `header`, which holds 1 to 256 table entries.
-std::vector<uint8_t> WriteHeader(const Header& header);
+// The header and table bytes of `header`; empty when its table does not
+// hold 1 to 256 entries, which no file can describe.
+GOLOMB_API std::vector<uint8_t> WriteHeader(const Header& header);
 
 // The width of every remainder: 0 for M = 0 and M = 1, otherwise the smallest
 // w with 2^w >= M.
-int32_t RemainderBits(uint32_t divisor);
+GOLOMB_API int32_t RemainderBits(uint32_t divisor);
 
 // The output byte of every index below 256: the table's entry, or 00 for an
 // index without one. Indexes of 256 and more have no entry either: 00.
-void FlatTable(const Header& header, uint8_t (&bytes)[kMaxTableSize]);
+// False, with every byte 00, when the table does not hold 1 to 256 entries.
+GOLOMB_API bool FlatTable(const Header& header, uint8_t (&bytes)[kMaxTableSize]);
 
 } // namespace golomb

@@ -1,7 +1,8 @@
 #pragma once
 
 // Restores and makes files compressed with a Golomb code over a table of
-// byte values: in memory, or streaming through a Source and a Sink.
+// byte values: in memory, or streaming through a Source and a Sink. The C++
+// face of the library; <golomb.h> is the C one, the stable ABI.
 //
 //   std::vector<uint8_t> packed, restored;
 //   if (golomb::Encode(data, size, packed) != golomb::Status::Complete) ...
@@ -14,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace golomb
@@ -22,30 +24,52 @@ namespace golomb
 // How a streaming run works.
 struct Options
 {
-    // 1 keeps the run on the calling thread; 0 lets a second thread help
-    // where the machine has a second core and the input is long enough.
+    // 1: the calling thread alone; N: N threads; 0: one a core. A stream
+    // that fits one block runs on the calling thread whatever is set.
     int threads = 0;
+    // Called once a block, from any of the run's threads, one call at a
+    // time: `done` of `total` units of work (symbols when decoding; bytes
+    // read over both passes when encoding, with `total` 0 when the length
+    // is unknown), and the bytes written so far.
+    std::function<void(uint64_t done, uint64_t total, uint64_t written)> progress;
 };
 
-// Restores the compressed file in `data`. `out` then holds exactly the
-// symbols whose code words were complete in it: Truncated when the data ends
-// inside the header, the table or before the announced symbol count.
-Status Decode(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+// What a streaming run found.
+struct Report
+{
+    Header header;            // of the stream decoded or written
+    uint64_t streamBytes = 0; // the compressed stream's length: another may follow it
+    uint64_t inputBytes = 0;  // bytes read; for the encoder, the bytes counted
+    uint64_t outputBytes = 0; // bytes written
+};
 
-// Makes the smallest compressed file the format allows for `data`: the same
-// bytes that golomb-encode writes. TooLarge past kMaxSymbols bytes.
-Status Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+// Restores the compressed stream at the start of `data`, on the calling
+// thread. `out` then holds exactly the symbols whose code words were
+// complete in it: Truncated when the data ends inside the header, the table
+// or before the announced symbol count.
+GOLOMB_API Status Decode(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
+
+// Makes the smallest compressed file the format allows for `data`, on the
+// calling thread: the same bytes that golomb-encode writes. TooLarge past
+// kMaxSymbols bytes.
+GOLOMB_API Status Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out);
 
 // Decodes from `input` to `output` in blocks of at most 128 KiB, with
 // memory bounded whatever the size. The output is exactly what Decode gives;
-// on a failure, what was written before it stays written.
-Status DecodeStream(Source& input, Sink& output, const Options& options = Options());
+// on a failure, what was written before it stays written. The input may be
+// read past the stream's end: `report` (when given) says where it ended.
+// What the source or the sink throws reaches the caller, every thread of
+// the run stopped; std::bad_alloc when memory or a thread could not be had.
+GOLOMB_API Status DecodeStream(Source& input, Sink& output, const Options& options = Options(),
+                               Report* report = nullptr);
 
 // Encodes `input`, which it reads twice (counting, then coding), so the
 // source must be able to rewind. The file holds exactly the bytes the first
 // pass counted: bytes added later are left out, and a second pass that finds
 // fewer bytes or other byte counts is InputChanged. ReadError when the source
-// cannot rewind.
-Status EncodeStream(Source& input, Sink& output, const Options& options = Options());
+// cannot rewind. Nothing is written before the first pass ends. Exceptions
+// as DecodeStream.
+GOLOMB_API Status EncodeStream(Source& input, Sink& output, const Options& options = Options(),
+                               Report* report = nullptr);
 
 } // namespace golomb

@@ -3,13 +3,15 @@
 // The byte source and sink the coders read and write through. A program
 // adapts its own files or streams to them; the coders know nothing else.
 
+#include <golomb.h>
+
 #include <cstddef>
 #include <cstdint>
 
 namespace golomb
 {
 
-class Source
+class GOLOMB_API Source
 {
 public:
     virtual ~Source() = default;
@@ -28,7 +30,7 @@ public:
     virtual int64_t Length() const { return -1; }
 };
 
-class Sink
+class GOLOMB_API Sink
 {
 public:
     virtual ~Sink() = default;

@@ -1,0 +1,132 @@
+#include "decoder/incremental_decoder.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace golomb::detail
+{
+
+IncrementalDecoder::IncrementalDecoder()
+    : m_gathered(), m_gatheredSize(0), m_inCodes(false), m_headerKnown(false), m_header(),
+      m_bytes(), m_divisor(0), m_width(0), m_remaining(0), m_ones(0), m_zeroRead(false), m_bits(0),
+      m_bitCount(0)
+{
+}
+
+bool IncrementalDecoder::GatherHeader(const uint8_t* in, size_t inSize, size_t& inPos)
+{
+    size_t needed = 0;
+    while (golomb::ReadHeader(m_gathered, m_gatheredSize, m_header, needed) ==
+           golomb::Status::Truncated)
+    {
+        const size_t taken = std::min(needed - m_gatheredSize, inSize - inPos);
+        if (taken == 0)
+            return false;
+        m_headerKnown = false;
+        std::copy(in + inPos, in + inPos + taken, m_gathered + m_gatheredSize);
+        m_gatheredSize += taken;
+        inPos += taken;
+    }
+    return true;
+}
+
+void IncrementalDecoder::StartStream()
+{
+    golomb::FlatTable(m_header, m_bytes);
+    m_divisor = m_header.divisor;
+    m_width = golomb::RemainderBits(m_divisor);
+    m_remaining = m_header.symbolCount;
+    m_ones = 0;
+    m_zeroRead = false;
+    m_bits = 0;
+    m_bitCount = 0;
+    m_inCodes = true;
+    m_headerKnown = true;
+}
+
+IncrementalDecoder::Result IncrementalDecoder::Run(const uint8_t* in, size_t inSize, size_t& inPos,
+                                                   uint8_t* out, size_t outSize, size_t& outPos,
+                                                   bool atEnd)
+{
+    Result result;
+    for (;;)
+    {
+        if (!m_inCodes)
+        {
+            if (!GatherHeader(in, inSize, inPos))
+                return atEnd ? Result::Truncated : Result::NeedInput;
+            StartStream();
+        }
+        if (m_remaining == 0)
+        {
+            result = Result::StreamEnd;
+            break;
+        }
+        if (outPos == outSize)
+        {
+            result = Result::NeedRoom;
+            break;
+        }
+        // Whole bytes while there is room for them: a code word's remainder
+        // takes 8 bits at most, so 57 or more bits hold what one step needs
+        // once its ones are counted.
+        while (m_bitCount <= 56 && inPos < inSize)
+        {
+            m_bits |= uint64_t(in[inPos++]) << (56 - m_bitCount);
+            m_bitCount += 8;
+        }
+        if (!m_zeroRead)
+        {
+            // Bits below m_bitCount are zero, and count as no ones.
+            const int ones = std::min(__builtin_clzll(~m_bits | 1), m_bitCount);
+            m_ones += uint32_t(ones);
+            m_bits <<= ones;
+            m_bitCount -= ones;
+            if (m_bitCount == 0)
+            {
+                result = atEnd && inPos == inSize ? Result::Truncated : Result::NeedInput;
+                break;
+            }
+            // 63 ones of 64 bits: the 64th may be one too.
+            if (m_bits >> 63 != 0)
+                continue;
+            m_zeroRead = true;
+            m_bits <<= 1;
+            m_bitCount -= 1;
+        }
+        if (m_bitCount < m_width)
+        {
+            if (inPos < inSize)
+                continue;
+            result = atEnd ? Result::Truncated : Result::NeedInput;
+            break;
+        }
+        // Two shifts keep a zero width from shifting by 64.
+        const uint32_t remainder = uint32_t(m_bits >> (63 - m_width) >> 1);
+        m_bits <<= m_width;
+        m_bitCount -= m_width;
+        const uint32_t index = m_ones * m_divisor + remainder;
+        out[outPos++] = index < golomb::kMaxTableSize ? m_bytes[index] : 0;
+        m_ones = 0;
+        m_zeroRead = false;
+        --m_remaining;
+    }
+    // Whole bytes read ahead go back to the caller's input: they were all
+    // read in this call, since fewer than 8 bits stay between calls.
+    const int ahead = m_bitCount / 8;
+    assert(inPos >= size_t(ahead));
+    inPos -= size_t(ahead);
+    m_bitCount -= 8 * ahead;
+    m_bits &= m_bitCount == 0 ? 0 : ~uint64_t(0) << (64 - m_bitCount);
+    if (result == Result::StreamEnd)
+    {
+        // The padding of the last byte belongs to the stream.
+        m_inCodes = false;
+        m_gatheredSize = 0;
+        m_bits = 0;
+        m_bitCount = 0;
+    }
+    return result;
+}
+
+} // namespace golomb::detail

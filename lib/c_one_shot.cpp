@@ -1,0 +1,63 @@
+// The C interface's one-shot calls, buffer to buffer on the calling thread.
+#include "blocks/stream_decoder.h"
+#include "blocks/stream_encoder.h"
+#include "lib/buffer_sink.h"
+#include "lib/c_status.h"
+#include "lib/memory_io.h"
+#include <golomb.h>
+
+#include <memory>
+
+using namespace golomb::detail;
+
+golomb_status golomb_encode(const void* src, size_t src_size, void* dst, size_t dst_capacity,
+                            size_t* dst_size)
+{
+    if (dst_size)
+        *dst_size = 0;
+    return Guarded(
+        [&]()
+        {
+            golomb::MemorySource input(static_cast<const uint8_t*>(src), src_size);
+            BufferSink output(dst, dst_capacity);
+            // The coder's tables do not belong on the caller's stack.
+            const std::unique_ptr<StreamEncoder> encoder(new StreamEncoder(&input));
+            encoder->SetThreads(1);
+            const golomb::Status status = encoder->Encode(&output);
+            if (dst_size)
+                *dst_size = output.Size();
+            return output.Full() ? GOLOMB_OUTPUT_FULL : ToC(status);
+        });
+}
+
+golomb_status golomb_decode(const void* src, size_t src_size, void* dst, size_t dst_capacity,
+                            size_t* dst_size, size_t* src_used)
+{
+    if (dst_size)
+        *dst_size = 0;
+    if (src_used)
+        *src_used = 0;
+    return Guarded(
+        [&]()
+        {
+            const uint8_t* const data = static_cast<const uint8_t*>(src);
+            golomb::Header header;
+            size_t headerBytes;
+            // Room for every announced symbol is asked for up front, so that
+            // a complete stream is never cut short by its output.
+            if (golomb::ReadHeader(data, src_size, header, headerBytes) ==
+                    golomb::Status::Complete &&
+                header.symbolCount > dst_capacity)
+                return GOLOMB_OUTPUT_FULL;
+            golomb::MemorySource input(data, src_size);
+            BufferSink output(dst, dst_capacity);
+            const std::unique_ptr<StreamDecoder> decoder(new StreamDecoder(&input, &output));
+            decoder->SetThreads(1);
+            const golomb::Status status = decoder->Decode();
+            if (dst_size)
+                *dst_size = output.Size();
+            if (status == golomb::Status::Complete && src_used)
+                *src_used = size_t(decoder->StreamBytes());
+            return ToC(status);
+        });
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "golomb/format.h"
+#include <golomb.h>
+
+#include <cstring>
+#include <new>
+#include <system_error>
+
+namespace golomb::detail
+{
+
+// Between the C++ status and the C one, which has more values.
+inline golomb_status ToC(golomb::Status status)
+{
+    switch (status)
+    {
+    case golomb::Status::Complete:
+        return GOLOMB_COMPLETE;
+    case golomb::Status::Truncated:
+        return GOLOMB_TRUNCATED;
+    case golomb::Status::ReadError:
+        return GOLOMB_READ_ERROR;
+    case golomb::Status::WriteError:
+        return GOLOMB_WRITE_ERROR;
+    case golomb::Status::TooLarge:
+        return GOLOMB_TOO_LARGE;
+    case golomb::Status::InputChanged:
+        return GOLOMB_INPUT_CHANGED;
+    }
+    return GOLOMB_READ_ERROR;
+}
+
+// Runs `work`, which returns a golomb_status, so that nothing is thrown
+// across the C interface: the library itself throws only for memory and
+// threads it could not have.
+template <class Work> golomb_status Guarded(Work work) noexcept
+{
+    try
+    {
+        return work();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return GOLOMB_OUT_OF_MEMORY;
+    }
+    catch (const std::system_error&)
+    {
+        return GOLOMB_OUT_OF_MEMORY;
+    }
+    catch (...)
+    {
+        return GOLOMB_READ_ERROR;
+    }
+}
+
+// A header as the C interface gives it: the table in a fixed array.
+inline void CopyHeader(const golomb::Header& from, golomb_header& to)
+{
+    to.divisor = from.divisor;
+    to.table_size = uint16_t(from.table.size());
+    std::memset(to.table, 0, sizeof to.table);
+    std::memcpy(to.table, from.table.data(), from.table.size());
+    to.symbol_count = from.symbolCount;
+}
+
+} // namespace golomb::detail

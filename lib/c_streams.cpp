@@ -1,0 +1,80 @@
+// The C interface's streaming calls, through the caller's callbacks.
+#include "blocks/stream_decoder.h"
+#include "blocks/stream_encoder.h"
+#include "lib/c_status.h"
+#include "lib/callback_streams.h"
+#include <golomb.h>
+
+#include <cstring>
+#include <memory>
+
+using namespace golomb::detail;
+
+namespace
+{
+const golomb_options kDefaults = {0, nullptr, nullptr};
+
+ProgressReport ProgressOf(const golomb_options& options)
+{
+    const ProgressReport report = {options.progress, options.progress_context};
+    return report;
+}
+} // namespace
+
+golomb_status golomb_decode_stream(const golomb_reader* reader, const golomb_writer* writer,
+                                   const golomb_options* options, golomb_report* report)
+{
+    const golomb_options& chosen = options ? *options : kDefaults;
+    if (report)
+        std::memset(report, 0, sizeof *report);
+    return Guarded(
+        [&]()
+        {
+            CallbackSource input(*reader);
+            CallbackSink output(*writer);
+            const std::unique_ptr<StreamDecoder> decoder(new StreamDecoder(&input, &output));
+            decoder->SetThreads(chosen.threads);
+            decoder->SetProgress(ProgressOf(chosen));
+            const golomb::Status status = decoder->Decode();
+            if (report)
+            {
+                CopyHeader(decoder->GetHeader(), report->header);
+                report->stream_bytes =
+                    status == golomb::Status::Complete ? decoder->StreamBytes() : 0;
+                report->input_bytes = decoder->InputBytes();
+                report->output_bytes = output.Written();
+            }
+            return ToC(status);
+        });
+}
+
+golomb_status golomb_encode_stream(const golomb_reader* reader, const golomb_writer* writer,
+                                   const golomb_options* options, golomb_report* report)
+{
+    const golomb_options& chosen = options ? *options : kDefaults;
+    if (report)
+        std::memset(report, 0, sizeof *report);
+    return Guarded(
+        [&]()
+        {
+            CallbackSource input(*reader);
+            CallbackSink output(*writer);
+            const std::unique_ptr<StreamEncoder> encoder(new StreamEncoder(&input));
+            encoder->SetThreads(chosen.threads);
+            encoder->SetProgress(ProgressOf(chosen));
+            const golomb::Status status = encoder->Encode(&output);
+            if (report)
+            {
+                if (const EncodingPlan* const plan = encoder->Plan())
+                {
+                    const golomb::Header header = {uint8_t(plan->GetDivisor()), plan->GetTable(),
+                                                   uint32_t(plan->GetSymbolCount())};
+                    CopyHeader(header, report->header);
+                }
+                report->input_bytes = encoder->InputBytes();
+                report->output_bytes = output.Written();
+                report->stream_bytes = status == golomb::Status::Complete ? output.Written() : 0;
+            }
+            return ToC(status);
+        });
+}
