@@ -7,7 +7,6 @@
 #include "app/progress_line.h"
 #include "app/safe_output.h"
 #include "app/spooled_source.h"
-#include "app/status_text.h"
 #include "app/unnamed_file.h"
 #include "golomb/golomb.h"
 
@@ -121,7 +120,7 @@ Outcome FileJobs::CoderFailed(const std::string& name, golomb::Status status, in
         return Fail(OutputShown(outputName), std::strerror(output.WriteErrno()));
     if (status == golomb::Status::ReadError && readErrno != 0)
         return Fail(name, std::strerror(readErrno));
-    return Fail(name, StatusText(status));
+    return Fail(name, golomb::StatusText(status));
 }
 
 void FileJobs::Tell(const std::string& name, const std::string& text) const

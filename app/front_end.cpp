@@ -7,7 +7,6 @@
 #include "app/progress_line.h"
 #include "app/spooled_source.h"
 #include "app/standard_descriptors.h"
-#include "app/status_text.h"
 #include "app/tool_log.h"
 #include "app/unnamed_file.h"
 #include "wxio/wx_streams.h"
@@ -36,7 +35,7 @@ int Usage(const char* invocation)
 
 std::string StatusMessage(golomb::Status status)
 {
-    return status == golomb::Status::Complete ? "" : "Error: " + StatusText(status) + "\n";
+    return status == golomb::Status::Complete ? "" : "Error: " + std::string(golomb::StatusText(status)) + "\n";
 }
 
 // Further arguments change nothing, but `golomb-encode *.txt` would

@@ -3,6 +3,7 @@
 #include "golomb/golomb.h"
 
 #include "blocks/stream_decoder.h"
+#include "lib/c_status.h"
 #include "lib/memory_io.h"
 #include <golomb.h>
 
@@ -135,6 +136,11 @@ Status RunStream(StreamCall call, Source& input, Sink& output, const Options& op
     return Status(int(status));
 }
 } // namespace
+
+const char* StatusText(Status status)
+{
+    return golomb_status_text(detail::ToC(status));
+}
 
 Status Decode(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
 {

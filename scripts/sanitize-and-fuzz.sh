@@ -18,16 +18,20 @@ CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOLOMB_
     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target golomb_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/golomb_tests \
-    --gtest_filter='*Differential*:*RoundTrip*:*DecoderTest*:*FormatTest*:*EncoderTest*:*LibraryTest*'
+    --gtest_filter='*Differential*:*RoundTrip*:*DecoderTest*:*FormatTest*:*EncoderTest*:*LibraryTest*:*CApiTest*'
 
 # New inputs go to a scratch folder, so the committed corpus stays as it is.
-for target in decode round_trip; do
+# The incremental decoder takes the decoder's seeds: a compressed file, whose
+# last byte then also picks the sizes of its pieces.
+for target in decode round_trip incremental; do
+    corpus="fuzz/corpus/$target"
+    [ "$target" = incremental ] && corpus=fuzz/corpus/decode
     scratch=$(mktemp -d)
     log="build-asan/${target}_fuzzer.log"
     echo "fuzzing ${target} for ${seconds}s"
     if ! build-asan/fuzz/${target}_fuzzer -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=4096 -print_final_stats=1 -artifact_prefix=build-asan/ \
-        "$scratch" "fuzz/corpus/$target" >"$log" 2>&1; then
+        "$scratch" "$corpus" >"$log" 2>&1; then
         tail -n 60 "$log"
         echo "fuzz target ${target} failed; the input is in build-asan/"
         exit 1

@@ -35,6 +35,10 @@ enum class Status
     InputChanged // the input read in the encoder's second pass is not the one counted
 };
 
+// One line of English for `status`, as every program's messages put it:
+// "the input file is truncated".
+GOLOMB_API const char* StatusText(Status status);
+
 // The bytes before the table.
 const size_t kHeaderSize = 6;
 // The most entries a table has, and so the longest header and table.

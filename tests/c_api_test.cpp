@@ -1,0 +1,421 @@
+// The C interface: one-shot calls against the C++ ones and the bit-by-bit
+// model, the incremental contexts on random chunkings, and the promises on
+// stacks, tables and memory.
+#include "golomb/golomb.h"
+#include "lib/memory_io.h"
+#include "tests/reference_decoder.h"
+
+#include <golomb.h>
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+
+namespace
+{
+// Geometric ranks over a few letters: a long stream of short code words.
+Bytes Text(size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::geometric_distribution<int> ranks(0.3);
+    Bytes text(size);
+    for (uint8_t& byte : text)
+        byte = uint8_t('a' + ranks(random) % 26);
+    return text;
+}
+
+Bytes Encoded(const Bytes& data)
+{
+    Bytes packed;
+    EXPECT_EQ(golomb::Encode(data.data(), data.size(), packed), golomb::Status::Complete);
+    return packed;
+}
+
+// Inputs of every kind the format has: empty, one byte value (divisor 0),
+// long quotients, random bytes, text.
+std::vector<Bytes> Inputs()
+{
+    std::mt19937 random(3);
+    Bytes uniform(70000);
+    for (uint8_t& byte : uniform)
+        byte = uint8_t(random());
+    Bytes skewed(5000, 'a');
+    for (int i = 0; i < 256; ++i)
+        skewed.push_back(uint8_t(i));
+    return {Bytes(), Bytes(1000, 'x'), skewed, uniform, Text(200000, 5)};
+}
+
+TEST(CApiTest, OneShotCallsMatchTheCppOnesAndTheBound)
+{
+    EXPECT_EQ(std::string(golomb_version()), "2.0.0");
+    EXPECT_EQ(GOLOMB_VERSION_NUMBER, 20000);
+    for (const Bytes& data : Inputs())
+    {
+        const Bytes expected = Encoded(data);
+        const size_t bound = golomb_encode_bound(data.size());
+        ASSERT_GE(bound, expected.size()) << data.size();
+        Bytes packed(bound);
+        size_t packedSize = 0;
+        ASSERT_EQ(golomb_encode(data.data(), data.size(), packed.data(), bound, &packedSize),
+                  GOLOMB_COMPLETE);
+        packed.resize(packedSize);
+        EXPECT_TRUE(packed == expected) << data.size();
+        // One byte short is refused, and nothing is written past it.
+        Bytes tight(expected.size() + 16, 0xEE);
+        EXPECT_EQ(
+            golomb_encode(data.data(), data.size(), tight.data(), expected.size() - 1, nullptr),
+            GOLOMB_OUTPUT_FULL);
+        EXPECT_EQ(tight[expected.size() - 1], 0xEE);
+
+        // Decoding: the stream's length, and room for the count or nothing.
+        Bytes joined = expected;
+        joined.push_back(0x5A);
+        Bytes restored(data.size() + 1);
+        size_t restoredSize = 0;
+        size_t used = 0;
+        ASSERT_EQ(golomb_decode(joined.data(), joined.size(), restored.data(), data.size(),
+                                &restoredSize, &used),
+                  GOLOMB_COMPLETE);
+        EXPECT_EQ(used, expected.size());
+        EXPECT_TRUE(Bytes(restored.begin(), restored.begin() + long(restoredSize)) == data);
+        if (!data.empty())
+        {
+            EXPECT_EQ(golomb_decode(expected.data(), expected.size(), restored.data(),
+                                    data.size() - 1, nullptr, nullptr),
+                      GOLOMB_OUTPUT_FULL);
+        }
+        golomb_header header;
+        size_t headerBytes = 0;
+        ASSERT_EQ(golomb_read_header(expected.data(), expected.size(), &header, &headerBytes),
+                  GOLOMB_COMPLETE);
+        EXPECT_EQ(header.symbol_count, data.size());
+        EXPECT_EQ(headerBytes, 6u + header.table_size);
+    }
+}
+
+TEST(CApiTest, TruncatedOneShotDecodeKeepsExactlyTheCompleteSymbols)
+{
+    const Bytes packed = Encoded(Text(5000, 9));
+    for (size_t cut : {size_t(0), size_t(5), size_t(20), packed.size() / 3, packed.size() - 1})
+    {
+        const Bytes part(packed.begin(), packed.begin() + long(cut));
+        const ReferenceResult model = ReferenceDecode(part);
+        Bytes restored(5000);
+        size_t restoredSize = 99;
+        EXPECT_EQ(golomb_decode(part.data(), part.size(), restored.data(), restored.size(),
+                                &restoredSize, nullptr),
+                  GOLOMB_TRUNCATED)
+            << cut;
+        restored.resize(restoredSize);
+        EXPECT_TRUE(restored == model.output) << cut;
+    }
+}
+
+// Feeds `input` in pieces of 1 to `most` bytes, with room of 1 to `most`
+// bytes, through a reusable decoder, until its input ends: every stream's
+// output, and the input position after each.
+struct Chunked
+{
+    golomb_status last;
+    Bytes output;
+    std::vector<size_t> ends;
+};
+
+Chunked DecodeInPieces(golomb_decoder* decoder, const Bytes& input, size_t most,
+                       std::mt19937& random)
+{
+    Chunked result = {GOLOMB_NEED_MORE, Bytes(), {}};
+    std::uniform_int_distribution<size_t> piece(1, most);
+    golomb_in in = {input.data(), 0, 0};
+    uint8_t room[4096];
+    for (;;)
+    {
+        in.size = std::min(input.size(), in.pos + piece(random));
+        golomb_out out = {room, std::min(sizeof room, piece(random)), 0};
+        result.last = golomb_decoder_run(decoder, &in, &out, in.size == input.size());
+        result.output.insert(result.output.end(), room, room + out.pos);
+        if (result.last == GOLOMB_COMPLETE)
+        {
+            result.ends.push_back(in.pos);
+            if (in.pos == input.size())
+                return result;
+            continue;
+        }
+        if (result.last != GOLOMB_NEED_MORE)
+            return result;
+    }
+}
+
+TEST(CApiTest, IncrementalDecoderOnAnyChunkingMatchesTheModel)
+{
+    std::mt19937 random(11);
+    golomb_decoder* const decoder = golomb_decoder_create();
+    ASSERT_NE(decoder, nullptr);
+    for (const Bytes& data : Inputs())
+    {
+        const Bytes packed = Encoded(data);
+        for (size_t most : {size_t(1), size_t(3), size_t(64), size_t(5000)})
+        {
+            // Two streams joined: both restored, each end found exactly.
+            Bytes joined = packed;
+            joined.insert(joined.end(), packed.begin(), packed.end());
+            golomb_decoder_reset(decoder);
+            const Chunked whole = DecodeInPieces(decoder, joined, most, random);
+            EXPECT_EQ(whole.last, GOLOMB_COMPLETE) << data.size() << " " << most;
+            Bytes twice = data;
+            twice.insert(twice.end(), data.begin(), data.end());
+            EXPECT_TRUE(whole.output == twice) << data.size() << " " << most;
+            EXPECT_EQ(whole.ends, (std::vector<size_t>{packed.size(), joined.size()}));
+            golomb_header header;
+            ASSERT_TRUE(golomb_decoder_header(decoder, &header));
+            EXPECT_EQ(header.symbol_count, data.size());
+
+            // Cut short: exactly the model's complete symbols.
+            const Bytes part(packed.begin(), packed.begin() + long(packed.size() * 2 / 3));
+            golomb_decoder_reset(decoder);
+            const Chunked cut = DecodeInPieces(decoder, part, most, random);
+            EXPECT_EQ(cut.last, part.size() < packed.size() ? GOLOMB_TRUNCATED : GOLOMB_COMPLETE);
+            EXPECT_TRUE(cut.output == ReferenceDecode(part).output) << data.size() << " " << most;
+        }
+    }
+    // An input that ends before any stream is a truncation too.
+    golomb_decoder_reset(decoder);
+    golomb_in in = {nullptr, 0, 0};
+    golomb_out out = {nullptr, 0, 0};
+    EXPECT_EQ(golomb_decoder_run(decoder, &in, &out, 0), GOLOMB_NEED_MORE);
+    EXPECT_EQ(golomb_decoder_run(decoder, &in, &out, 1), GOLOMB_TRUNCATED);
+    golomb_decoder_free(decoder);
+}
+
+// Hand-made streams the encoder never writes: a quotient of more ones than
+// one 64-bit load holds, and indexes without a table entry.
+TEST(CApiTest, IncrementalDecoderTakesLongQuotients)
+{
+    // Divisor 1, two entries, two symbols: 100 ones and a zero (index 100,
+    // no entry: 00), then index 1.
+    Bytes file{1, 1, 2, 0, 0, 0, 0x41, 0x42};
+    Bytes bits(100, 1);
+    bits.push_back(0);
+    bits.insert(bits.end(), {1, 0});
+    for (size_t at = 0; at < bits.size(); at += 8)
+    {
+        uint8_t byte = 0;
+        for (size_t bit = 0; bit < 8; ++bit)
+            byte = uint8_t(byte << 1 | (at + bit < bits.size() ? bits[at + bit] : 0));
+        file.push_back(byte);
+    }
+    std::mt19937 random(1);
+    for (size_t most : {size_t(1), size_t(7), size_t(100)})
+    {
+        golomb_decoder* const decoder = golomb_decoder_create();
+        const Chunked result = DecodeInPieces(decoder, file, most, random);
+        golomb_decoder_free(decoder);
+        EXPECT_EQ(result.last, GOLOMB_COMPLETE);
+        EXPECT_EQ(result.output, (Bytes{0x00, 0x42})) << most;
+        EXPECT_TRUE(result.output == ReferenceDecode(file).output);
+    }
+}
+
+TEST(CApiTest, IncrementalEncoderOnAnyChunkingMatchesTheOneShot)
+{
+    std::mt19937 random(13);
+    golomb_encoder* const encoder = golomb_encoder_create();
+    ASSERT_NE(encoder, nullptr);
+    for (const Bytes& data : Inputs())
+    {
+        const Bytes expected = Encoded(data);
+        for (size_t most : {size_t(1), size_t(5), size_t(300), size_t(100000)})
+        {
+            std::uniform_int_distribution<size_t> piece(1, most);
+            golomb_encoder_reset(encoder);
+            for (size_t at = 0; at < data.size();)
+            {
+                const size_t size = std::min(piece(random), data.size() - at);
+                ASSERT_EQ(golomb_encoder_count(encoder, data.data() + at, size), GOLOMB_COMPLETE);
+                at += size;
+            }
+            // Two bytes more than were counted: they stay in the input.
+            Bytes input = data;
+            input.insert(input.end(), {'!', '?'});
+            golomb_in in = {input.data(), 0, 0};
+            Bytes packed;
+            uint8_t room[1000];
+            golomb_status status = GOLOMB_NEED_MORE;
+            while (status == GOLOMB_NEED_MORE)
+            {
+                in.size = std::min(input.size(), in.pos + piece(random));
+                golomb_out out = {room, std::min(sizeof room, piece(random)), 0};
+                status = golomb_encoder_run(encoder, &in, &out, in.size == input.size());
+                packed.insert(packed.end(), room, room + out.pos);
+            }
+            EXPECT_EQ(status, GOLOMB_COMPLETE) << data.size() << " " << most;
+            EXPECT_EQ(in.pos, data.size());
+            EXPECT_TRUE(packed == expected) << data.size() << " " << most;
+        }
+    }
+    golomb_encoder_free(encoder);
+}
+
+TEST(CApiTest, IncrementalEncoderRefusesAnInputThatChanged)
+{
+    const Bytes data = Text(20000, 2);
+    uint8_t room[65536];
+    const struct
+    {
+        Bytes second;
+        const char* what;
+    } cases[] = {
+        {Bytes(data.begin(), data.end() - 1), "one byte short"},
+        {[&]
+         {
+             Bytes other = data;
+             std::swap(other[0], other[1000]);
+             other[5] = 'z' + 1;
+             return other;
+         }(),
+         "a byte not counted"},
+        {[&]
+         {
+             Bytes other = data;
+             other[10] = other[10] == 'a' ? 'b' : 'a';
+             return other;
+         }(),
+         "other counts of counted bytes"},
+    };
+    for (const auto& c : cases)
+    {
+        golomb_encoder* const encoder = golomb_encoder_create();
+        ASSERT_EQ(golomb_encoder_count(encoder, data.data(), data.size()), GOLOMB_COMPLETE);
+        golomb_in in = {c.second.data(), c.second.size(), 0};
+        golomb_status status = GOLOMB_NEED_MORE;
+        while (status == GOLOMB_NEED_MORE)
+        {
+            golomb_out out = {room, sizeof room, 0};
+            status = golomb_encoder_run(encoder, &in, &out, 1);
+        }
+        EXPECT_EQ(status, GOLOMB_INPUT_CHANGED) << c.what;
+        golomb_encoder_free(encoder);
+    }
+}
+
+// The one-shot calls on a thread with a 64 KiB stack: their tables and
+// state live on the heap.
+TEST(CApiTest, OneShotCallsRunOnASmallStack)
+{
+    struct Work
+    {
+        Bytes data;
+        bool done;
+    };
+    Work work = {Text(300000, 4), false};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* context) -> void*
+                  {
+                      Work& work = *static_cast<Work*>(context);
+                      Bytes packed(golomb_encode_bound(work.data.size()));
+                      size_t size = 0;
+                      Bytes restored;
+                      Bytes again(work.data.size());
+                      work.done = golomb_encode(work.data.data(), work.data.size(), packed.data(),
+                                                packed.size(), &size) == GOLOMB_COMPLETE &&
+                                  golomb::Decode(packed.data(), size, restored) ==
+                                      golomb::Status::Complete &&
+                                  restored == work.data &&
+                                  golomb_decode(packed.data(), size, again.data(), again.size(),
+                                                nullptr, nullptr) == GOLOMB_COMPLETE &&
+                                  again == work.data &&
+                                  golomb::Encode(work.data.data(), work.data.size(), again) ==
+                                      golomb::Status::Complete;
+                      return nullptr;
+                  },
+                  &work),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_TRUE(work.done);
+}
+
+TEST(CApiTest, TablesOutsideTheFormatAreRefused)
+{
+    for (size_t entries : {size_t(0), size_t(257), size_t(300)})
+    {
+        golomb::Header header = {4, Bytes(entries, 0x41), 3};
+        EXPECT_TRUE(golomb::WriteHeader(header).empty()) << entries;
+        uint8_t bytes[golomb::kMaxTableSize + 1];
+        bytes[golomb::kMaxTableSize] = 0xEE;
+        EXPECT_FALSE(
+            golomb::FlatTable(header, reinterpret_cast<uint8_t(&)[golomb::kMaxTableSize]>(bytes)))
+            << entries;
+        EXPECT_EQ(bytes[golomb::kMaxTableSize], 0xEE) << entries;
+    }
+}
+
+TEST(CApiTest, OneShotDecodeReservesOnlyWhatTheInputCanHold)
+{
+    // Seven bytes announcing 4,294,967,295 symbols: one byte of code words
+    // holds 8 at most.
+    const Bytes file{1, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x41, 0x00};
+    Bytes restored;
+    EXPECT_EQ(golomb::Decode(file.data(), file.size(), restored), golomb::Status::Truncated);
+    EXPECT_LE(restored.capacity(), 64u);
+}
+
+// A source that hands out one byte a read.
+class TrickleSource : public golomb::MemorySource
+{
+public:
+    using MemorySource::MemorySource;
+    size_t Read(uint8_t* into, size_t size) override
+    {
+        return MemorySource::Read(into, std::min<size_t>(size, 1));
+    }
+};
+
+class CountingSink : public golomb::Sink
+{
+public:
+    bool Write(const uint8_t*, size_t size) override
+    {
+        bytes += size;
+        return true;
+    }
+    uint64_t bytes = 0;
+};
+
+// The encoder's memory does not grow with the number of reads: 4 MB read a
+// byte at a time, in a child process whose peak is measured alone.
+TEST(CApiTest, StreamingMemoryDoesNotDependOnReadSizes)
+{
+    const Bytes data = Text(4 << 20, 6);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        rusage before;
+        getrusage(RUSAGE_SELF, &before);
+        TrickleSource input(data.data(), data.size());
+        CountingSink output;
+        golomb::Options options;
+        options.threads = 2;
+        const golomb::Status status = golomb::EncodeStream(input, output, options);
+        rusage after;
+        getrusage(RUSAGE_SELF, &after);
+        const long grewKib = after.ru_maxrss - before.ru_maxrss;
+        _exit(status != golomb::Status::Complete ? 2 : grewKib > 32 * 1024 ? 3 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: failed, 3: grew past 32 MiB";
+}
+} // namespace
