@@ -2,7 +2,7 @@
 #include "tests/file_builder.h"
 #include "tests/memory_streams.h"
 #include "tests/process_runner.h"
-#include "wxio/golomb_decoder.h"
+#include "app/classic/golomb_decoder.h"
 
 #include <gtest/gtest.h>
 

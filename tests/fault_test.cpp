@@ -1,4 +1,4 @@
-#include "app/front_end.h"
+#include "app/classic/front_end.h"
 #include "tests/file_builder.h"
 #include "tests/memory_streams.h"
 #include "tests/process_runner.h"

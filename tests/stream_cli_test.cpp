@@ -1,4 +1,4 @@
-#include "app/front_end.h"
+#include "app/classic/front_end.h"
 #include "tests/process_runner.h"
 
 #include <gtest/gtest.h>

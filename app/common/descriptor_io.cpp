@@ -1,4 +1,4 @@
-#include "app/descriptor_io.h"
+#include "app/common/descriptor_io.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/classic/wx_streams.h"
 #include "golomb/golomb.h"
-#include "wxio/wx_streams.h"
 
 #include <wx/hashmap.h>
 #include <wx/stream.h>

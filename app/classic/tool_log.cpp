@@ -1,6 +1,6 @@
-#include "app/tool_log.h"
+#include "app/classic/tool_log.h"
 
-#include "app/printable.h"
+#include "app/common/printable.h"
 
 #include <wx/strconv.h>
 

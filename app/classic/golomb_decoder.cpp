@@ -1,4 +1,4 @@
-#include "wxio/golomb_decoder.h"
+#include "app/classic/golomb_decoder.h"
 
 GolombDecoder::GolombDecoder(wxInputStream* input, wxOutputStream* output)
     : m_input(input), m_output(output)

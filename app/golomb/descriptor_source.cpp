@@ -1,6 +1,6 @@
-#include "app/descriptor_source.h"
+#include "app/golomb/descriptor_source.h"
 
-#include "app/descriptor_io.h"
+#include "app/common/descriptor_io.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

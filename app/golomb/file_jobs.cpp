@@ -1,13 +1,13 @@
-#include "app/file_jobs.h"
+#include "app/golomb/file_jobs.h"
 
-#include "app/descriptor_source.h"
-#include "app/file_kinds.h"
-#include "app/held_output.h"
-#include "app/printable.h"
-#include "app/progress_line.h"
-#include "app/safe_output.h"
-#include "app/spooled_source.h"
-#include "app/unnamed_file.h"
+#include "app/common/file_kinds.h"
+#include "app/common/printable.h"
+#include "app/common/progress_line.h"
+#include "app/common/spooled_source.h"
+#include "app/common/unnamed_file.h"
+#include "app/golomb/descriptor_source.h"
+#include "app/golomb/held_output.h"
+#include "app/golomb/safe_output.h"
 #include "golomb/golomb.h"
 
 #include <dirent.h>

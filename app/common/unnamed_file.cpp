@@ -1,4 +1,4 @@
-#include "app/unnamed_file.h"
+#include "app/common/unnamed_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "app/file_kinds.h"
+#include "app/common/file_kinds.h"
 
 #include <sys/vfs.h>
 

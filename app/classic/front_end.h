@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/output_file.h"
+#include "app/classic/output_file.h"
 #include "golomb/golomb.h"
 
 #include <wx/stream.h>

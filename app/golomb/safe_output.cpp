@@ -1,9 +1,9 @@
-#include "app/safe_output.h"
+#include "app/golomb/safe_output.h"
 
-#include "app/descriptor_io.h"
-#include "app/file_kinds.h"
-#include "app/interruption.h"
-#include "app/unnamed_file.h"
+#include "app/common/descriptor_io.h"
+#include "app/common/file_kinds.h"
+#include "app/common/interruption.h"
+#include "app/common/unnamed_file.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,10 +1,10 @@
 // golomb: the everyday command, with the conventions of gzip, xz and zstd.
-#include "app/command_line.h"
-#include "app/file_jobs.h"
-#include "app/file_kinds.h"
-#include "app/interruption.h"
-#include "app/printable.h"
-#include "app/standard_descriptors.h"
+#include "app/common/file_kinds.h"
+#include "app/common/interruption.h"
+#include "app/common/printable.h"
+#include "app/common/standard_descriptors.h"
+#include "app/golomb/command_line.h"
+#include "app/golomb/file_jobs.h"
 
 #include <golomb.h>
 

@@ -1,6 +1,6 @@
-#include "app/interruption.h"
+#include "app/common/interruption.h"
 
-#include "app/progress_line.h"
+#include "app/common/progress_line.h"
 
 #include <pthread.h>
 #include <signal.h>

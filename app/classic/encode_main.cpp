@@ -1,5 +1,5 @@
-#include "app/front_end.h"
-#include "wxio/wx_streams.h"
+#include "app/classic/front_end.h"
+#include "app/classic/wx_streams.h"
 
 #include <memory>
 

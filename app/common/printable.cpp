@@ -1,4 +1,4 @@
-#include "app/printable.h"
+#include "app/common/printable.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
-#include "app/output_file.h"
+#include "app/classic/output_file.h"
 
-#include "app/file_kinds.h"
-#include "app/interruption.h"
+#include "app/common/file_kinds.h"
+#include "app/common/interruption.h"
 
 #include <wx/strconv.h>
 

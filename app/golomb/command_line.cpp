@@ -1,4 +1,4 @@
-#include "app/command_line.h"
+#include "app/golomb/command_line.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,5 +1,5 @@
-#include "app/front_end.h"
-#include "wxio/golomb_decoder.h"
+#include "app/classic/front_end.h"
+#include "app/classic/golomb_decoder.h"
 
 namespace
 {

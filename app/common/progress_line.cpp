@@ -1,6 +1,6 @@
-#include "app/progress_line.h"
+#include "app/common/progress_line.h"
 
-#include "app/printable.h"
+#include "app/common/printable.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,15 +1,15 @@
-#include "app/front_end.h"
+#include "app/classic/front_end.h"
 
-#include "app/direct_read.h"
-#include "app/file_kinds.h"
-#include "app/interruption.h"
-#include "app/printable.h"
-#include "app/progress_line.h"
-#include "app/spooled_source.h"
-#include "app/standard_descriptors.h"
-#include "app/tool_log.h"
-#include "app/unnamed_file.h"
-#include "wxio/wx_streams.h"
+#include "app/classic/direct_read.h"
+#include "app/classic/tool_log.h"
+#include "app/classic/wx_streams.h"
+#include "app/common/file_kinds.h"
+#include "app/common/interruption.h"
+#include "app/common/printable.h"
+#include "app/common/progress_line.h"
+#include "app/common/spooled_source.h"
+#include "app/common/standard_descriptors.h"
+#include "app/common/unnamed_file.h"
 
 #include <wx/filename.h>
 #include <wx/strconv.h>
@@ -35,7 +35,9 @@ int Usage(const char* invocation)
 
 std::string StatusMessage(golomb::Status status)
 {
-    return status == golomb::Status::Complete ? "" : "Error: " + std::string(golomb::StatusText(status)) + "\n";
+    return status == golomb::Status::Complete
+               ? ""
+               : "Error: " + std::string(golomb::StatusText(status)) + "\n";
 }
 
 // Further arguments change nothing, but `golomb-encode *.txt` would

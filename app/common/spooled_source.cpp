@@ -1,7 +1,7 @@
-#include "app/spooled_source.h"
+#include "app/common/spooled_source.h"
 
-#include "app/descriptor_io.h"
-#include "app/unnamed_file.h"
+#include "app/common/descriptor_io.h"
+#include "app/common/unnamed_file.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/command_line.h"
+#include "app/golomb/command_line.h"
 #include "golomb/format.h"
 
 #include <sys/stat.h>
