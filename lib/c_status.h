@@ -3,6 +3,7 @@
 #include "golomb/format.h"
 #include <golomb.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -60,7 +61,9 @@ inline void CopyHeader(const golomb::Header& from, golomb_header& to)
     to.divisor = from.divisor;
     to.table_size = uint16_t(from.table.size());
     std::memset(to.table, 0, sizeof to.table);
-    std::memcpy(to.table, from.table.data(), from.table.size());
+    // A stream cut inside its header has no table yet.
+    if (!from.table.empty())
+        std::memcpy(to.table, from.table.data(), std::min(from.table.size(), sizeof to.table));
     to.symbol_count = from.symbolCount;
 }
 
