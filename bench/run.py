@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Times the golomb coders against cat, zstd and gzip on four 64 MiB data
-sets and prints one table: wall and CPU medians, the ratios that matter and
-peak memory, for the default run (both cores) and for one thread.
+sets and prints tables: wall and CPU medians, the ratios that matter and
+peak memory, for the default run (one thread a core) and for 1, 2 and 4
+threads; the start of a run on a 300-byte file; and the Python module's
+calls beside the standard library's zlib and lzma.
 
 usage: bench/run.py [build folder] [runs] [--large]
 
@@ -86,6 +88,8 @@ class Bench:
         decode = {
             "golomb": "%s %s %s" % (q(self.classic_decode), q(gol), q(out)),
             "golomb -T1": "%s -T1 -dc %s > %s" % (q(self.golomb), q(gol), q(out)),
+            "golomb -T2": "%s -T2 -dc %s > %s" % (q(self.golomb), q(gol), q(out)),
+            "golomb -T4": "%s -T4 -dc %s > %s" % (q(self.golomb), q(gol), q(out)),
             "zstd": "zstd -q -dc %s > %s" % (q(zst), q(out)),
             "gzip": "gzip -dc %s > %s" % (q(gz), q(out)),
             "cat": "cat %s > %s" % (q(src), q(out)),
@@ -94,6 +98,8 @@ class Bench:
         encode = {
             "golomb": "%s %s %s" % (q(self.classic_encode), q(src), q(out)),
             "golomb -T1": "%s -T1 -c %s > %s" % (q(self.golomb), q(src), q(out)),
+            "golomb -T2": "%s -T2 -c %s > %s" % (q(self.golomb), q(src), q(out)),
+            "golomb -T4": "%s -T4 -c %s > %s" % (q(self.golomb), q(src), q(out)),
             "zstd": "zstd -q -c %s > %s" % (q(src), q(out)),
             "gzip": "gzip -c %s > %s" % (q(src), q(out)),
             "cat": "cat %s > %s" % (q(src), q(out)),
@@ -125,6 +131,80 @@ class Bench:
                 name, direction, tool, wall * 1000, cpu * 1000, rate, " | ".join(shown), peak))
 
 
+def startup(bench, data):
+    """The whole run on a 300-byte file: start, read, decode, write."""
+    small = os.path.join(data, "small")
+    with open(os.path.join(data, "text"), "rb") as f:
+        text = f.read(300)
+    with open(small, "wb") as f:
+        f.write(text)
+    subprocess.run("%s -c %s > %s.gol && zstd -q -f %s -o %s.zst" % (
+        q(bench.golomb), q(small), q(small), q(small), q(small)), shell=True, check=True)
+    commands = ["%s -dc %s.gol" % (q(bench.golomb), q(small)),
+                "zstd -q -dc %s.zst" % q(small),
+                "cat %s" % q(small)]
+    times = medians(commands, bench.runs * 20, [])
+    print("\nA 300-byte file restored to standard output: medians of %d runs" % (bench.runs * 20))
+    print("| tool | wall ms | CPU ms | wall / zstd |")
+    print("|---|---:|---:|---:|")
+    for tool, (wall, cpu) in zip(["golomb -dc", "zstd -dc", "cat"], times):
+        print("| %s | %.2f | %.2f | %.2f |" % (tool, wall * 1000, cpu * 1000, wall / times[1][0]))
+
+
+# Timed in a Python of Debian's own, with the package from the build tree:
+# CPU seconds of each call alone, the median of `runs`; the standard
+# library's coders once each, since lzma takes half a minute a set.
+PYTHON_TIMING = r"""
+import json, lzma, statistics, sys, time, zlib
+import golomb
+path, runs = sys.argv[1], int(sys.argv[2])
+data = open(path, "rb").read()
+def cpu(call, times):
+    spent = []
+    for _ in range(times):
+        start = time.process_time()
+        call()
+        spent.append(time.process_time() - start)
+    return statistics.median(spent)
+packed = golomb.compress(data)
+assert golomb.decompress(packed) == data
+zpacked = zlib.compress(data)
+xpacked = lzma.compress(data)
+print(json.dumps({
+    "golomb.compress": cpu(lambda: golomb.compress(data), runs),
+    "golomb.decompress": cpu(lambda: golomb.decompress(packed), runs),
+    "zlib.compress": cpu(lambda: zlib.compress(data), 1),
+    "zlib.decompress": cpu(lambda: zlib.decompress(zpacked), 1),
+    "lzma.compress": cpu(lambda: lzma.compress(data), 1),
+    "lzma.decompress": cpu(lambda: lzma.decompress(xpacked), 1),
+}))
+"""
+
+
+def python_calls(bench, build, data):
+    """The module's calls against golomb -T1's CPU on the same sets."""
+    package = os.path.join(build, "python")
+    if not os.path.isdir(os.path.join(package, "golomb")):
+        print("\n(no Python package in %s: its table is left out)" % package)
+        return
+    print("\nPython calls, CPU ms (medians of %d for golomb); ratio = call / golomb -T1 CPU"
+          % bench.runs)
+    print("| data | golomb.compress | ratio | golomb.decompress | ratio | zlib.compress "
+          "| zlib.decompress | lzma.compress | lzma.decompress |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for name in SETS:
+        run = subprocess.run(["/usr/bin/python3", "-c", PYTHON_TIMING, os.path.join(data, name),
+                              str(bench.runs)], env=dict(os.environ, PYTHONPATH=package),
+                             check=True, stdout=subprocess.PIPE, text=True)
+        t = json.loads(run.stdout)
+        one = {(row[0], row[1]): row[4] for row in bench.rows if row[2] == "golomb -T1"}
+        print("| %s | %.1f | %.2f | %.1f | %.2f | %.1f | %.1f | %.1f | %.1f |" % (
+            name, t["golomb.compress"] * 1000, t["golomb.compress"] / one[(name, "encode")],
+            t["golomb.decompress"] * 1000, t["golomb.decompress"] / one[(name, "decode")],
+            t["zlib.compress"] * 1000, t["zlib.decompress"] * 1000,
+            t["lzma.compress"] * 1000, t["lzma.decompress"] * 1000))
+
+
 def make_large(data):
     """The text set repeated to 1 GiB."""
     path = os.path.join(data, "text-1g")
@@ -150,6 +230,8 @@ def main():
     if "--large" in sys.argv:
         bench.measure("text 1 GiB", make_large(data))
     bench.print_table()
+    startup(bench, data)
+    python_calls(bench, build, data)
 
 
 if __name__ == "__main__":

@@ -17,8 +17,8 @@ const uint32_t kWideWindowSymbols = 4 << 20;
 
 StreamDecoder::StreamDecoder(golomb::Source* input, golomb::Sink* output)
     : m_output(output), m_blocks(input, std::numeric_limits<uint64_t>::max()), m_header(),
-      m_divisor(0), m_remainderBits(0), m_symbolCount(0), m_headerSet(nullptr), m_headerAt(nullptr),
-      m_headerEnd(nullptr), m_firstBlock(0), m_blockSize(BlockSizeFor(input->Length())),
+      m_divisor(0), m_remainderBits(0), m_symbolCount(0), m_headerSet(nullptr), m_readAt(nullptr),
+      m_readEnd(nullptr), m_firstBlock(0), m_blockSize(BlockSizeFor(input->Length())),
       m_blockLimit(m_blockSize), m_window(Window::Sampled), m_threads(ThreadTeam::Resolve(0)),
       m_inLanes(VectorLanesAvailable()), m_pool(1, m_blockSize), m_progress(), m_remaining(0),
       m_carry(), m_written(0)
@@ -58,16 +58,16 @@ bool StreamDecoder::ReadHeader()
 
 bool StreamDecoder::ReadHeaderByte(uint8_t& byte)
 {
-    if (m_headerAt == m_headerEnd)
+    if (m_readAt == m_readEnd)
     {
         if (!m_headerSet)
             m_headerSet = m_pool.Take();
-        m_headerAt = m_headerSet->Block();
-        m_headerEnd = m_headerAt + ReadBlock(*m_headerSet, m_blockLimit, m_firstBlock);
-        if (m_headerAt == m_headerEnd)
+        m_readAt = m_headerSet->Block();
+        m_readEnd = m_readAt + ReadBlock(*m_headerSet, m_blockLimit, m_firstBlock);
+        if (m_readAt == m_readEnd)
             return false;
     }
-    byte = *m_headerAt++;
+    byte = *m_readAt++;
     return true;
 }
 
@@ -84,13 +84,13 @@ bool StreamDecoder::ChooseWideWindow()
     if (m_window == Window::Narrow)
         return false;
     if (m_window == Window::Sampled &&
-        (m_symbolCount < kWideWindowSymbols || size_t(m_headerEnd - m_headerAt) < kInputMargin))
+        (m_symbolCount < kWideWindowSymbols || size_t(m_readEnd - m_readAt) < kInputMargin))
         return false;
     m_wideTable.Build(m_divisor, m_remainderBits, m_bytes);
     if (m_window == Window::Wide)
         return true;
-    return WideWindowPays(m_narrowTable, m_wideTable, m_remainderBits, BitCursor{m_headerAt, 0, 0},
-                          m_headerEnd - kInputMargin);
+    return WideWindowPays(m_narrowTable, m_wideTable, m_remainderBits, BitCursor{m_readAt, 0, 0},
+                          m_readEnd - kInputMargin);
 }
 
 golomb::Status StreamDecoder::DecodeSymbols()

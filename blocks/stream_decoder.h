@@ -8,6 +8,7 @@
 #include "decoder/code_word_table.h"
 #include "decoder/vector_lanes.h"
 #include "format/byte_buffer.h"
+#include "format/table_byte.h"
 #include "golomb/format.h"
 
 namespace golomb::detail
@@ -116,11 +117,12 @@ private:
     bool ChooseWideWindow();
     template <class Table> golomb::Status DecodeAll(const Table& table);
     template <class Table> void DecodeBlocks(const Table& table, Worker& self, BlockSet* set);
-    template <class Table> RunInput<Table> RunOver(const Table& table, Worker& self, BlockSet& set);
+    template <class Table>
+    SpanInput<Table> SpanInputOver(const Table& table, Worker& self, BlockSet& set);
     template <class Table> void GuessBlock(const Table& table, Worker& self, BlockSet& set);
     template <class Table> bool JoinBlock(const Table& table, Worker& self, BlockSet& set);
     template <class Table>
-    bool DecodeRest(const RunInput<Table>& run, Worker& self, BlockSet& set, ExactReader& reader);
+    bool DecodeRest(const SpanInput<Table>& run, Worker& self, BlockSet& set, ExactReader& reader);
     // `endBit`: where in the stream the code words of `data` end.
     bool Emit(const uint8_t* data, size_t size, uint64_t endBit);
     // The stream bit of `position`, a bit of the set's input buffer.
@@ -130,10 +132,7 @@ private:
     }
     bool KeepCarry(const ExactReader& reader);
 
-    uint8_t Lookup(uint32_t index) const
-    {
-        return index < golomb::kMaxTableSize ? m_bytes[index] : 0;
-    }
+    uint8_t Lookup(uint32_t index) const { return TableByte(m_bytes, index); }
 
     golomb::Sink* m_output;
     SharedBlocks m_blocks;
@@ -142,17 +141,17 @@ private:
     int32_t m_remainderBits;
     uint32_t m_symbolCount;
 
-    // The header is read from the first blocks into m_headerSet; the code
-    // stream starts at m_headerAt, in block m_firstBlock.
+    // The first blocks are read into m_headerSet. m_readAt is where reading
+    // stands in them: at the next header byte, and once the header is read,
+    // at the first byte of the code stream, which is in block m_firstBlock.
     BlockSet* m_headerSet;
-    uint8_t* m_headerAt;
-    uint8_t* m_headerEnd;
+    uint8_t* m_readAt;
+    uint8_t* m_readEnd;
     uint64_t m_firstBlock;
     size_t m_blockSize; // of the buffers
     size_t m_blockLimit;
 
-    // The table as a flat array, zero past its end, for lookups that neither
-    // hash nor grow anything.
+    // The table as a flat array, zero past its end: a lookup is one load.
     uint8_t m_bytes[golomb::kMaxTableSize];
     NarrowTable m_narrowTable;
     WideTable m_wideTable;

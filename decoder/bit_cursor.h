@@ -2,6 +2,7 @@
 
 #include "decoder/code_word_table.h"
 #include "format/byte_order.h"
+#include "format/table_byte.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -92,7 +93,7 @@ inline bool DecodeAlone(BitCursor& cursor, const CodeBook<Table>& code, uint8_t*
     // Shifting in two steps keeps a zero width from shifting by 64.
     const uint32_t remainder = uint32_t((cursor.bits << (ones + 1)) >> (63 - code.width) >> 1);
     const uint32_t index = uint32_t(ones) * code.divisor + remainder;
-    *out++ = index < 256 ? code.bytes[index] : 0;
+    *out++ = TableByte(code.bytes, index);
     cursor.bits <<= length;
     cursor.count -= length;
     return true;
@@ -113,12 +114,12 @@ inline bool DecodeLong(BitCursor& cursor, const CodeBook<Table>& code, const uin
         if (at.in > inLast)
             return false;
         Refill(at);
-        const int run = CountLeadingOnes(at.bits);
-        if (run < at.count)
+        const int leading = CountLeadingOnes(at.bits);
+        if (leading < at.count)
         {
-            ones += uint32_t(run);
-            at.bits <<= run;
-            at.count -= run;
+            ones += uint32_t(leading);
+            at.bits <<= leading;
+            at.count -= leading;
             break;
         }
         ones += uint32_t(at.count);
@@ -131,7 +132,7 @@ inline bool DecodeLong(BitCursor& cursor, const CodeBook<Table>& code, const uin
     Refill(at);
     const uint32_t remainder = uint32_t((at.bits << 1) >> (63 - code.width) >> 1);
     const uint32_t index = ones * code.divisor + remainder;
-    *out++ = index < 256 ? code.bytes[index] : 0;
+    *out++ = TableByte(code.bytes, index);
     at.bits = at.bits << 1 << code.width;
     at.count -= 1 + code.width;
     cursor = at;

@@ -1,6 +1,7 @@
 #include "decoder/code_word_table.h"
 
 #include "format/populate_pages.h"
+#include "format/table_byte.h"
 
 namespace golomb::detail
 {
@@ -25,7 +26,7 @@ void CodeWordTable<Bits>::Build(uint32_t divisor, int remainderBits, const uint8
             const int shift = Bits - position - length;
             const uint32_t remainder = (pattern >> shift) & ((1u << remainderBits) - 1);
             const uint32_t index = uint32_t(ones) * divisor + remainder;
-            entry.bytes[entry.symbols++] = index < 256 ? bytes[index] : 0;
+            entry.bytes[entry.symbols++] = TableByte(bytes, index);
             position += length;
         }
         entry.bits = uint8_t(position);

@@ -20,8 +20,9 @@ struct CodeWordEntry
     uint8_t unused[2];
 };
 
-// Decodes the short code words at the top of a bit window in one lookup: an
-// entry for every possible value of the next Bits bits.
+// Decodes the short code words at the top of the next stream bits in one
+// lookup: an entry for every possible value of the next Bits bits; the
+// table's window is those Bits bits.
 template <int Bits> class CodeWordTable
 {
 public:
@@ -31,10 +32,10 @@ public:
     // `bytes` maps each index below 256 to its output byte.
     void Build(uint32_t divisor, int remainderBits, const uint8_t bytes[256]);
 
-    // `window` holds the next bits of the stream from its most significant bit.
-    const CodeWordEntry& Lookup(uint64_t window) const
+    // `bits` holds the next bits of the stream from its most significant bit.
+    const CodeWordEntry& Lookup(uint64_t bits) const
     {
-        return m_entries[window >> (64 - kLookupBits)];
+        return m_entries[bits >> (64 - kLookupBits)];
     }
 
 private:
@@ -43,7 +44,7 @@ private:
 
 // The narrow table fits a first-level data cache (32 KiB) whatever the stream
 // looks like. The wide one decodes more code words per lookup but is four
-// times the size: it pays only where the stream's windows keep to a small
+// times the size: it pays only where the stream's lookups keep to a small
 // part of it.
 typedef CodeWordTable<12> NarrowTable;
 typedef CodeWordTable<14> WideTable;

@@ -24,7 +24,7 @@ const size_t kScalarBufferPart = 3;
 // further than the output room can likely take: every cursor's output must
 // fit its share of `room`. Returns how many started, in stream order.
 template <class Table>
-int StartGuesses(Guess* guesses, const BitCursor& main, const RunInput<Table>& run, size_t room,
+int StartGuesses(Guess* guesses, const BitCursor& main, const SpanInput<Table>& run, size_t room,
                  ByteBuffer& buffer)
 {
     if (main.in >= run.inLast)
@@ -50,7 +50,7 @@ int StartGuesses(Guess* guesses, const BitCursor& main, const RunInput<Table>& r
 
 // One round of a guess, while it has input and room and has not reached
 // where the next guess starts.
-template <class Table> void AdvanceGuess(Guess& guess, const RunInput<Table>& run)
+template <class Table> void AdvanceGuess(Guess& guess, const SpanInput<Table>& run)
 {
     if (!guess.running)
         return;
@@ -66,8 +66,8 @@ template <class Table> void AdvanceGuess(Guess& guess, const RunInput<Table>& ru
 // memory. It stops after a round in which a cursor met a code word too long
 // for it, which the checked rounds then take.
 template <int N, class Table>
-void RunLanes(BitCursor* const* cursors, uint8_t** const* outs, const CodeBook<Table>& book,
-              size_t rounds)
+void RunCursors(BitCursor* const* cursors, uint8_t** const* outs, const CodeBook<Table>& book,
+                size_t rounds)
 {
     const CodeBook<Table> code = book;
     BitCursor cursor[N];
@@ -113,7 +113,7 @@ size_t RoundsWithin(Position position, Position last, Step step)
 // as many rounds as none of them can run out of input, room or count and
 // the span cannot pass `until`.
 template <class Table>
-void Burst(Span& span, Guess* guesses, int count, const RunInput<Table>& run, int64_t until)
+void Burst(Span& span, Guess* guesses, int count, const SpanInput<Table>& run, int64_t until)
 {
     // `until` may be kNoStop: the difference is taken unsigned, once `until`
     // is ahead.
@@ -125,7 +125,7 @@ void Burst(Span& span, Guess* guesses, int count, const RunInput<Table>& run, in
                               RoundsWithin(kOutputMargin, span.left, kRoundOutput), ahead});
     BitCursor* cursors[1 + kGuesses] = {&span.cursor};
     uint8_t** outs[1 + kGuesses] = {&span.out};
-    int lanes = 1;
+    int running = 1;
     for (int i = 0; i < count; ++i)
     {
         Guess& guess = guesses[i];
@@ -133,26 +133,27 @@ void Burst(Span& span, Guess* guesses, int count, const RunInput<Table>& run, in
             continue;
         rounds = std::min({rounds, RoundsWithin(guess.cursor.in, run.inLast, kRoundInput),
                            RoundsWithin(guess.out, guess.last, kRoundOutput)});
-        cursors[lanes] = &guess.cursor;
-        outs[lanes] = &guess.out;
-        ++lanes;
+        cursors[running] = &guess.cursor;
+        outs[running] = &guess.out;
+        ++running;
     }
     if (rounds < kMinBurst)
         return;
     static_assert(kGuesses == 2, "a burst runs at most three cursors");
     uint8_t* const before = span.out;
-    if (lanes == 1)
-        RunLanes<1>(cursors, outs, run.code, rounds);
-    else if (lanes == 2)
-        RunLanes<2>(cursors, outs, run.code, rounds);
+    if (running == 1)
+        RunCursors<1>(cursors, outs, run.code, rounds);
+    else if (running == 2)
+        RunCursors<2>(cursors, outs, run.code, rounds);
     else
-        RunLanes<3>(cursors, outs, run.code, rounds);
+        RunCursors<3>(cursors, outs, run.code, rounds);
     span.left -= uint32_t(span.out - before);
 }
 
 } // namespace
 
-template <class Table> void DecodeSpan(Span& result, const RunInput<Table>& run, ByteBuffer& buffer)
+template <class Table>
+void DecodeSpan(Span& result, const SpanInput<Table>& run, ByteBuffer& buffer)
 {
     // A local copy: stores through its output pointer cannot alias it, so it
     // stays in registers.
@@ -193,7 +194,7 @@ template <class Table> void DecodeSpan(Span& result, const RunInput<Table>& run,
 }
 
 template <class Table>
-bool DecodeGuess(Guess& guess, const uint8_t* start, const RunInput<Table>& run, uint8_t* output,
+bool DecodeGuess(Guess& guess, const uint8_t* start, const SpanInput<Table>& run, uint8_t* output,
                  size_t room, ByteBuffer& buffer)
 {
     if (!StartGuess(guess, start, kNoStop, run, output, room))
@@ -206,11 +207,11 @@ bool DecodeGuess(Guess& guess, const uint8_t* start, const RunInput<Table>& run,
     return true;
 }
 
-template void DecodeSpan(Span&, const RunInput<NarrowTable>&, ByteBuffer&);
-template void DecodeSpan(Span&, const RunInput<WideTable>&, ByteBuffer&);
-template bool DecodeGuess(Guess&, const uint8_t*, const RunInput<NarrowTable>&, uint8_t*, size_t,
+template void DecodeSpan(Span&, const SpanInput<NarrowTable>&, ByteBuffer&);
+template void DecodeSpan(Span&, const SpanInput<WideTable>&, ByteBuffer&);
+template bool DecodeGuess(Guess&, const uint8_t*, const SpanInput<NarrowTable>&, uint8_t*, size_t,
                           ByteBuffer&);
-template bool DecodeGuess(Guess&, const uint8_t*, const RunInput<WideTable>&, uint8_t*, size_t,
+template bool DecodeGuess(Guess&, const uint8_t*, const SpanInput<WideTable>&, uint8_t*, size_t,
                           ByteBuffer&);
 
 } // namespace golomb::detail

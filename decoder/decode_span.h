@@ -27,7 +27,7 @@ const int kBoundaries = 128;
 const int64_t kNoStop = std::numeric_limits<int64_t>::max();
 
 // What every cursor over one buffer shares.
-template <class Table> struct RunInput
+template <class Table> struct SpanInput
 {
     CodeBook<Table> code;
     const uint8_t* base;   // bit positions count from here
@@ -82,13 +82,13 @@ inline Meeting Meet(Guess& guess, int64_t position)
 // Decodes `span` exactly, with guesses beside it whose output goes to
 // `buffer`, until input, room or count run short or a code word runs past
 // `inLast`.
-template <class Table> void DecodeSpan(Span& span, const RunInput<Table>& run, ByteBuffer& buffer);
+template <class Table> void DecodeSpan(Span& span, const SpanInput<Table>& run, ByteBuffer& buffer);
 
 // Decodes from `start` as a guess into `room` bytes at `output` for as long
 // as the input and the room last; false when it could not record its first
 // boundaries, and is of no use.
 template <class Table>
-bool DecodeGuess(Guess& guess, const uint8_t* start, const RunInput<Table>& run, uint8_t* output,
+bool DecodeGuess(Guess& guess, const uint8_t* start, const SpanInput<Table>& run, uint8_t* output,
                  size_t room, ByteBuffer& buffer);
 
 } // namespace golomb::detail

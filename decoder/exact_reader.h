@@ -39,13 +39,13 @@ struct ExactReader
             if (left <= 0)
                 return false;
             const int valid = left < 57 ? int(left) : 57;
-            const int run = CountLeadingOnes(Peek());
-            if (run < valid)
+            const int leading = CountLeadingOnes(Peek());
+            if (leading < valid)
             {
                 // Wraps modulo 2^32, as the index does.
-                quotient = pendingOnes + uint32_t(run);
+                quotient = pendingOnes + uint32_t(leading);
                 pendingOnes = 0;
-                position += run + 1;
+                position += leading + 1;
                 return true;
             }
             pendingOnes += uint32_t(valid);

@@ -1,4 +1,5 @@
 #include "decoder/incremental_decoder.h"
+#include "format/table_byte.h"
 
 #include <algorithm>
 #include <cassert>
@@ -106,7 +107,7 @@ IncrementalDecoder::Result IncrementalDecoder::Run(const uint8_t* in, size_t inS
         m_bits <<= m_width;
         m_bitCount -= m_width;
         const uint32_t index = m_ones * m_divisor + remainder;
-        out[outPos++] = index < golomb::kMaxTableSize ? m_bytes[index] : 0;
+        out[outPos++] = TableByte(m_bytes, index);
         m_ones = 0;
         m_zeroRead = false;
         --m_remaining;

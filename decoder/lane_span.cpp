@@ -59,7 +59,7 @@ inline BitCursor CursorWithin(const uint8_t* base, int64_t position, const uint8
 // by the input per symbol so far: 57 bits hold six words of 8.5 bits (random
 // bytes), eight of 7 bits or fewer. Tuned on the bench sets: steps for words
 // past the reload cost as much as the words kept.
-template <class Table> int WordsPerRound(const RunInput<Table>& run)
+template <class Table> int WordsPerRound(const SpanInput<Table>& run)
 {
     const double words = LaneSet::kReloadBits / (8 * run.bytesPerSymbol);
     return std::max(4, std::min(LaneSet::kMaxWordsPerRound, int(words)));
@@ -69,7 +69,7 @@ template <class Table> int WordsPerRound(const RunInput<Table>& run)
 // spread over the input after it, each no further than its share of
 // `buffer` can likely take. Returns the lanes started.
 template <class Table>
-int StartLanes(Lanes& lanes, const Span& span, const RunInput<Table>& run, ByteBuffer& buffer)
+int StartLanes(Lanes& lanes, const Span& span, const SpanInput<Table>& run, ByteBuffer& buffer)
 {
     LaneSet& set = lanes.set;
     const int64_t end = BitPosition(BitCursor{run.inLast, 0, 0}, run.base) - kLaneReach;
@@ -117,7 +117,7 @@ int StartLanes(Lanes& lanes, const Span& span, const RunInput<Table>& run, ByteB
 
 // Moves a paused lane on by one checked round, which takes a code word of
 // any length; a word that runs past the input ends the lane.
-template <class Table> void StepAlone(LaneSet& set, int lane, const RunInput<Table>& run)
+template <class Table> void StepAlone(LaneSet& set, int lane, const SpanInput<Table>& run)
 {
     BitCursor cursor = CursorAt(run.base, int64_t(set.position[lane]));
     uint8_t* out = set.out[lane];
@@ -132,7 +132,7 @@ template <class Table> void StepAlone(LaneSet& set, int lane, const RunInput<Tab
 
 // Runs the lanes until every one has stopped; false when they paused so
 // often that they stopped early.
-template <class Table> bool RunLanes(LaneSet& set, const RunInput<Table>& run)
+template <class Table> bool RunLanes(LaneSet& set, const SpanInput<Table>& run)
 {
     for (int pauses = 0;;)
     {
@@ -150,7 +150,7 @@ template <class Table> bool RunLanes(LaneSet& set, const RunInput<Table>& run)
 // Joins the lanes in order: the span takes lane 0's output, decodes exactly
 // until it meets the next lane's guess and takes that one's output, and so
 // on while each lane reached its stop.
-template <class Table> void JoinLanes(Span& span, Lanes& lanes, const RunInput<Table>& run)
+template <class Table> void JoinLanes(Span& span, Lanes& lanes, const SpanInput<Table>& run)
 {
     const LaneSet& set = lanes.set;
     span.left -= uint32_t(set.out[0] - span.out);
@@ -176,7 +176,7 @@ template <class Table> void JoinLanes(Span& span, Lanes& lanes, const RunInput<T
 } // namespace
 
 template <class Table>
-void DecodeSpanInLanes(Span& span, const RunInput<Table>& run, ByteBuffer& buffer)
+void DecodeSpanInLanes(Span& span, const SpanInput<Table>& run, ByteBuffer& buffer)
 {
     if (run.bytesPerSymbol < kMinLaneBytesPerSymbol)
         return;
@@ -194,7 +194,7 @@ void DecodeSpanInLanes(Span& span, const RunInput<Table>& run, ByteBuffer& buffe
     }
 }
 
-template void DecodeSpanInLanes(Span&, const RunInput<NarrowTable>&, ByteBuffer&);
-template void DecodeSpanInLanes(Span&, const RunInput<WideTable>&, ByteBuffer&);
+template void DecodeSpanInLanes(Span&, const SpanInput<NarrowTable>&, ByteBuffer&);
+template void DecodeSpanInLanes(Span&, const SpanInput<WideTable>&, ByteBuffer&);
 
 } // namespace golomb::detail

@@ -12,8 +12,9 @@ namespace golomb::detail
 // Starts `guess` at `start` with `room` bytes of `buffer` for its output and
 // records its first `boundaries`; false when it cannot.
 template <class Table>
-inline bool StartGuess(Guess& guess, const uint8_t* start, int64_t stop, const RunInput<Table>& run,
-                       uint8_t* buffer, size_t room, int boundaries = kBoundaries)
+inline bool StartGuess(Guess& guess, const uint8_t* start, int64_t stop,
+                       const SpanInput<Table>& run, uint8_t* buffer, size_t room,
+                       int boundaries = kBoundaries)
 {
     guess.cursor = BitCursor{start, 0, 0};
     guess.stop = stop;
@@ -43,7 +44,7 @@ const double kGuessRoomPlanned = 0.85;
 
 // The input whose symbols will likely fit `room` bytes of output, judged by
 // the symbols so far.
-template <class Table> inline size_t InputFitting(size_t room, const RunInput<Table>& run)
+template <class Table> inline size_t InputFitting(size_t room, const SpanInput<Table>& run)
 {
     return size_t(double(room) * run.bytesPerSymbol * kGuessRoomPlanned);
 }
@@ -52,7 +53,7 @@ template <class Table> inline size_t InputFitting(size_t room, const RunInput<Ta
 // decoded on its own, refilling as it goes. Returns the symbols written, or
 // kLongCodeWord, having taken nothing, when that word runs past `inLast`.
 template <class Table>
-inline uint32_t CheckedRound(BitCursor& cursor, const RunInput<Table>& run, uint8_t*& out)
+inline uint32_t CheckedRound(BitCursor& cursor, const SpanInput<Table>& run, uint8_t*& out)
 {
     const uint32_t symbols = DecodeRound(cursor, run.code, out);
     if (symbols != kLongCodeWord)
@@ -66,7 +67,7 @@ inline bool CanRound(const Span& span, const uint8_t* inLast)
            span.left >= kOutputMargin && !span.longCodeWord;
 }
 
-template <class Table> inline void Round(Span& span, const RunInput<Table>& run)
+template <class Table> inline void Round(Span& span, const SpanInput<Table>& run)
 {
     const uint32_t symbols = CheckedRound(span.cursor, run, span.out);
     if (symbols == kLongCodeWord)

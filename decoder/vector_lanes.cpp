@@ -50,9 +50,9 @@ LANE_TARGET inline __m512i Reload(const uint8_t* base, __m512i position)
                                               0x08090a0b0c0d0e0fULL, 0x0001020304050607ULL);
     const __m512i words = _mm512_shuffle_epi8(
         _mm512_i64gather_epi64(_mm512_srli_epi64(position, 3), base, 1), reverse);
-    const __m512i window =
+    const __m512i loaded =
         _mm512_sllv_epi64(words, _mm512_and_si512(position, _mm512_set1_epi64(7)));
-    return _mm512_ternarylogic_epi64(window, window, window, 0x55);
+    return _mm512_ternarylogic_epi64(loaded, loaded, loaded, 0x55);
 }
 } // namespace
 
@@ -79,7 +79,7 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
     // A word is its ones, then its zero-bit and remainder: `wordBits` more.
     const __m512i wordBits = _mm512_set1_epi64(1 + width);
     const __m128i wordShift = _mm_cvtsi32_si128(1 + width);
-    // With the window shifted past the ones, the inverted zero-bit (a one)
+    // With a lane's bits shifted past the ones, the inverted zero-bit (a one)
     // tops the inverted remainder: flipping both gives the remainder.
     const __m128i remainderShift = _mm_cvtsi32_si128(63 - width);
     const __m512i remainderFlip = _mm512_set1_epi64((int64_t(2) << width) - 1);
@@ -116,11 +116,11 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
             anyRunning |= running[g] != 0;
         if (!anyRunning || paused != 0)
             break;
-        __m512i window[kGroups], ones[kGroups], keptOnes[kGroups], words[kGroups];
+        __m512i lane[kGroups], ones[kGroups], keptOnes[kGroups], words[kGroups];
         __m512i indices[kGroups], outside[kGroups];
         for (int g = 0; g < kGroups; ++g)
         {
-            window[g] = Reload(base, position[g]);
+            lane[g] = Reload(base, position[g]);
             ones[g] = _mm512_setzero_si512();
             keptOnes[g] = _mm512_setzero_si512();
             words[g] = _mm512_setzero_si512();
@@ -133,20 +133,20 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
         {
             for (int g = 0; g < kGroups; ++g)
             {
-                const __m512i run = _mm512_lzcnt_epi64(window[g]);
-                ones[g] = _mm512_add_epi64(ones[g], run);
-                // Past the bits a reload holds the window is filler: the
+                const __m512i leading = _mm512_lzcnt_epi64(lane[g]);
+                ones[g] = _mm512_add_epi64(ones[g], leading);
+                // Past the bits a reload holds a lane is filler: the
                 // words that end there, and all after them, are not kept.
                 const __mmask8 whole = _mm512_cmple_epi64_mask(ones[g], onesLimit[step]);
                 keptOnes[g] = _mm512_mask_mov_epi64(keptOnes[g], whole, ones[g]);
                 words[g] = _mm512_mask_add_epi64(words[g], whole, words[g], one);
-                // Shifts by 64 or more give zero, so neither a run of 64
+                // Shifts by 64 or more give zero, so neither 64 leading ones
                 // nor a zero width needs a case.
-                const __m512i rest = _mm512_sllv_epi64(window[g], run);
-                window[g] = _mm512_sll_epi64(rest, wordShift);
+                const __m512i rest = _mm512_sllv_epi64(lane[g], leading);
+                lane[g] = _mm512_sll_epi64(rest, wordShift);
                 const __m512i remainder =
                     _mm512_xor_si512(_mm512_srl_epi64(rest, remainderShift), remainderFlip);
-                const __m512i index = _mm512_madd52lo_epu64(remainder, run, multiplier);
+                const __m512i index = _mm512_madd52lo_epu64(remainder, leading, multiplier);
                 indices[g] = _mm512_mask_mov_epi8(indices[g], stepBytes[step],
                                                   _mm512_slli_epi64(index, 8 * step));
                 // An index past the table gives a zero byte.

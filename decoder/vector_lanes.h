@@ -3,7 +3,7 @@
 // Many cursors over one buffer, decoded side by side in the lanes of
 // 512-bit registers: each lane counts a code word's ones with one
 // leading-zero count, instead of a table step per cursor. A lane takes one
-// code word a step and reloads its 64-bit window once a round.
+// code word a step and reloads its 64 bits once a round.
 #include <cstddef>
 #include <cstdint>
 

@@ -19,10 +19,11 @@ ProgressReport ProgressOf(const golomb_options& options)
     const ProgressReport report = {options.progress, options.progress_context};
     return report;
 }
-} // namespace
-
-golomb_status golomb_decode_stream(const golomb_reader* reader, const golomb_writer* writer,
-                                   const golomb_options* options, golomb_report* report)
+// What both streaming calls do around their coder: the default options, a
+// cleared report, the callbacks as source and sink, and no exception out.
+template <class Work>
+golomb_status StreamCall(const golomb_reader* reader, const golomb_writer* writer,
+                         const golomb_options* options, golomb_report* report, Work work)
 {
     const golomb_options& chosen = options ? *options : kDefaults;
     if (report)
@@ -32,6 +33,18 @@ golomb_status golomb_decode_stream(const golomb_reader* reader, const golomb_wri
         {
             CallbackSource input(*reader);
             CallbackSink output(*writer);
+            return work(input, output, chosen);
+        });
+}
+} // namespace
+
+golomb_status golomb_decode_stream(const golomb_reader* reader, const golomb_writer* writer,
+                                   const golomb_options* options, golomb_report* report)
+{
+    return StreamCall(
+        reader, writer, options, report,
+        [report](CallbackSource& input, CallbackSink& output, const golomb_options& chosen)
+        {
             const std::unique_ptr<StreamDecoder> decoder(new StreamDecoder(&input, &output));
             decoder->SetThreads(chosen.threads);
             decoder->SetProgress(ProgressOf(chosen));
@@ -51,14 +64,10 @@ golomb_status golomb_decode_stream(const golomb_reader* reader, const golomb_wri
 golomb_status golomb_encode_stream(const golomb_reader* reader, const golomb_writer* writer,
                                    const golomb_options* options, golomb_report* report)
 {
-    const golomb_options& chosen = options ? *options : kDefaults;
-    if (report)
-        std::memset(report, 0, sizeof *report);
-    return Guarded(
-        [&]()
+    return StreamCall(
+        reader, writer, options, report,
+        [report](CallbackSource& input, CallbackSink& output, const golomb_options& chosen)
         {
-            CallbackSource input(*reader);
-            CallbackSink output(*writer);
             const std::unique_ptr<StreamEncoder> encoder(new StreamEncoder(&input));
             encoder->SetThreads(chosen.threads);
             encoder->SetProgress(ProgressOf(chosen));

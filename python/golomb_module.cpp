@@ -153,6 +153,29 @@ py::dict ReadHeader(const py::object& data)
     return found;
 }
 
+// One call of a reusable context on data[pos:] into at most `room` bytes:
+// (complete, pos, output), `complete` when a stream's last symbol was
+// written or its file finished.
+template <class Context>
+py::tuple RunPiece(golomb_status (*run)(Context*, golomb_in*, golomb_out*, int), Context* context,
+                   const py::object& data, size_t pos, size_t room, bool atEnd)
+{
+    const Buffer input(data);
+    if (pos > input.Size())
+        throw py::value_error("position past the data");
+    py::bytes output = NewBytes(room);
+    golomb_in in = {input.Data(), input.Size(), pos};
+    golomb_out out = {BytesData(output), room, 0};
+    golomb_status status;
+    {
+        py::gil_scoped_release released;
+        status = run(context, &in, &out, atEnd);
+    }
+    Check(status);
+    CutBytes(output, out.pos);
+    return py::make_tuple(status == GOLOMB_COMPLETE, in.pos, output);
+}
+
 // The reusable decoder, one call a piece: what the Python decompressor's
 // contract is built from.
 class Decoder
@@ -167,24 +190,9 @@ public:
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 
-    // Decodes from data[pos:] into at most `room` bytes: (complete, pos,
-    // output). `complete` is true when a stream's last symbol was written.
     py::tuple Run(const py::object& data, size_t pos, size_t room, bool atEnd)
     {
-        const Buffer input(data);
-        if (pos > input.Size())
-            throw py::value_error("position past the data");
-        py::bytes output = NewBytes(room);
-        golomb_in in = {input.Data(), input.Size(), pos};
-        golomb_out out = {BytesData(output), room, 0};
-        golomb_status status;
-        {
-            py::gil_scoped_release released;
-            status = golomb_decoder_run(m_decoder, &in, &out, atEnd);
-        }
-        Check(status);
-        CutBytes(output, out.pos);
-        return py::make_tuple(status == GOLOMB_COMPLETE, in.pos, output);
+        return RunPiece(&golomb_decoder_run, m_decoder, data, pos, room, atEnd);
     }
 
 private:
@@ -215,23 +223,9 @@ public:
         Check(status);
     }
 
-    // Codes data[pos:] into at most `room` bytes: (complete, pos, output).
     py::tuple Run(const py::object& data, size_t pos, size_t room, bool atEnd)
     {
-        const Buffer input(data);
-        if (pos > input.Size())
-            throw py::value_error("position past the data");
-        py::bytes output = NewBytes(room);
-        golomb_in in = {input.Data(), input.Size(), pos};
-        golomb_out out = {BytesData(output), room, 0};
-        golomb_status status;
-        {
-            py::gil_scoped_release released;
-            status = golomb_encoder_run(m_encoder, &in, &out, atEnd);
-        }
-        Check(status);
-        CutBytes(output, out.pos);
-        return py::make_tuple(status == GOLOMB_COMPLETE, in.pos, output);
+        return RunPiece(&golomb_encoder_run, m_encoder, data, pos, room, atEnd);
     }
 
 private:

@@ -21,11 +21,12 @@ TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/golomb_tests \
     --gtest_filter='*Differential*:*RoundTrip*:*DecoderTest*:*FormatTest*:*EncoderTest*:*LibraryTest*:*CApiTest*'
 
 # New inputs go to a scratch folder, so the committed corpus stays as it is.
-# The incremental decoder takes the decoder's seeds: a compressed file, whose
-# last byte then also picks the sizes of its pieces.
-for target in decode round_trip incremental; do
+# The incremental decoder and the vector lanes take the decoder's seeds: a
+# compressed file, whose last byte also picks the incremental decoder's
+# piece sizes. Each target reports its pace: executions over its seconds.
+for target in decode round_trip incremental lanes; do
     corpus="fuzz/corpus/$target"
-    [ "$target" = incremental ] && corpus=fuzz/corpus/decode
+    [ -d "$corpus" ] || corpus=fuzz/corpus/decode
     scratch=$(mktemp -d)
     log="build-asan/${target}_fuzzer.log"
     echo "fuzzing ${target} for ${seconds}s"
@@ -37,5 +38,8 @@ for target in decode round_trip incremental; do
         exit 1
     fi
     grep -E "^stat::(number_of_executed_units|new_units_added)" "$log"
+    grep -m1 "nothing tested" "$log" || true
+    runs=$(awk '/^stat::number_of_executed_units/ {print $2}' "$log")
+    echo "${target}: $((runs / seconds)) inputs a second"
     rm -rf "$scratch"
 done

@@ -4,6 +4,7 @@
 #include "golomb/golomb.h"
 #include "lib/memory_io.h"
 #include "tests/reference_decoder.h"
+#include "tests/same_bytes.h"
 
 #include <golomb.h>
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST(CApiTest, OneShotCallsMatchTheCppOnesAndTheBound)
         ASSERT_EQ(golomb_encode(data.data(), data.size(), packed.data(), bound, &packedSize),
                   GOLOMB_COMPLETE);
         packed.resize(packedSize);
-        EXPECT_TRUE(packed == expected) << data.size();
+        EXPECT_TRUE(SameBytes(packed, expected)) << data.size();
         // One byte short is refused, and nothing is written past it.
         Bytes tight(expected.size() + 16, 0xEE);
         EXPECT_EQ(
@@ -112,7 +113,7 @@ TEST(CApiTest, TruncatedOneShotDecodeKeepsExactlyTheCompleteSymbols)
                   GOLOMB_TRUNCATED)
             << cut;
         restored.resize(restoredSize);
-        EXPECT_TRUE(restored == model.output) << cut;
+        EXPECT_TRUE(SameBytes(restored, model.output)) << cut;
     }
 }
 
@@ -169,7 +170,7 @@ TEST(CApiTest, IncrementalDecoderOnAnyChunkingMatchesTheModel)
             EXPECT_EQ(whole.last, GOLOMB_COMPLETE) << data.size() << " " << most;
             Bytes twice = data;
             twice.insert(twice.end(), data.begin(), data.end());
-            EXPECT_TRUE(whole.output == twice) << data.size() << " " << most;
+            EXPECT_TRUE(SameBytes(whole.output, twice)) << data.size() << " " << most;
             EXPECT_EQ(whole.ends, (std::vector<size_t>{packed.size(), joined.size()}));
             golomb_header header;
             ASSERT_TRUE(golomb_decoder_header(decoder, &header));
@@ -180,7 +181,8 @@ TEST(CApiTest, IncrementalDecoderOnAnyChunkingMatchesTheModel)
             golomb_decoder_reset(decoder);
             const Chunked cut = DecodeInPieces(decoder, part, most, random);
             EXPECT_EQ(cut.last, part.size() < packed.size() ? GOLOMB_TRUNCATED : GOLOMB_COMPLETE);
-            EXPECT_TRUE(cut.output == ReferenceDecode(part).output) << data.size() << " " << most;
+            EXPECT_TRUE(SameBytes(cut.output, ReferenceDecode(part).output))
+                << data.size() << " " << most;
         }
     }
     // An input that ends before any stream is a truncation too.
@@ -217,7 +219,7 @@ TEST(CApiTest, IncrementalDecoderTakesLongQuotients)
         golomb_decoder_free(decoder);
         EXPECT_EQ(result.last, GOLOMB_COMPLETE);
         EXPECT_EQ(result.output, (Bytes{0x00, 0x42})) << most;
-        EXPECT_TRUE(result.output == ReferenceDecode(file).output);
+        EXPECT_TRUE(SameBytes(result.output, ReferenceDecode(file).output));
     }
 }
 
@@ -255,7 +257,7 @@ TEST(CApiTest, IncrementalEncoderOnAnyChunkingMatchesTheOneShot)
             }
             EXPECT_EQ(status, GOLOMB_COMPLETE) << data.size() << " " << most;
             EXPECT_EQ(in.pos, data.size());
-            EXPECT_TRUE(packed == expected) << data.size() << " " << most;
+            EXPECT_TRUE(SameBytes(packed, expected)) << data.size() << " " << most;
         }
     }
     golomb_encoder_free(encoder);

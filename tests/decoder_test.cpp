@@ -1,8 +1,9 @@
+#include "app/classic/golomb_decoder.h"
 #include "blocks/stream_decoder.h"
 #include "tests/file_builder.h"
 #include "tests/memory_streams.h"
 #include "tests/process_runner.h"
-#include "app/classic/golomb_decoder.h"
+#include "tests/same_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +143,7 @@ TEST(DecoderTest, LongQuotientWrapsTheIndexModulo2To32)
     EXPECT_EQ(output, Bytes{254});
 }
 
-TEST(DecoderTest, IndexesWithoutEntriesDoNotGrowTheTable)
+TEST(DecoderTest, IndexesWithoutEntriesGiveZeroBytes)
 {
     // Divisor 1 and a one-entry table: every quotient above 0 misses the table.
     BitWriter bits;
@@ -156,7 +157,11 @@ TEST(DecoderTest, IndexesWithoutEntriesDoNotGrowTheTable)
     wxMemoryOutputStream sink;
     GolombDecoder decoder(&input, &sink);
     EXPECT_EQ(decoder.Decode(), kComplete);
-    EXPECT_EQ(sink.GetLength(), 2000);
+    // Every index past the one entry gives 00, and the table the decoder
+    // shows is still the file's one entry.
+    Bytes output(size_t(sink.GetLength()));
+    sink.CopyTo(output.data(), output.size());
+    EXPECT_TRUE(SameBytes(output, Bytes(2000, 0)));
     EXPECT_EQ(decoder.GetSymbols().size(), 1u);
 }
 
@@ -190,7 +195,7 @@ TEST(DecoderTest, ManyBlocksMatchTheReference)
         {
             Bytes output;
             EXPECT_EQ(DecodeBytes(file, output, window), kComplete);
-            EXPECT_TRUE(output == expected) << "window " << int(window);
+            EXPECT_TRUE(SameBytes(output, expected)) << "window " << int(window);
         }
     }
 }
@@ -233,7 +238,7 @@ TEST(DecoderTest, BlocksJoinWhereverTheirBoundariesFall)
         Bytes output;
         EXPECT_EQ(DecodeBytes(file, output), expected.complete ? kComplete : kTruncated)
             << "size " << file.size();
-        EXPECT_TRUE(output == expected.output) << "size " << file.size();
+        EXPECT_TRUE(SameBytes(output, expected.output)) << "size " << file.size();
     }
 }
 
@@ -260,7 +265,7 @@ TEST(DecoderTest, ReadErrorIsNotTakenForTheEndOfTheFile)
         FailingSource input(c.file, c.failAt);
         Bytes output;
         EXPECT_EQ(DecodeFrom(input, output), golomb::Status::ReadError) << "fail at " << c.failAt;
-        EXPECT_TRUE(output == c.expected) << "fail at " << c.failAt;
+        EXPECT_TRUE(SameBytes(output, c.expected)) << "fail at " << c.failAt;
     }
 }
 

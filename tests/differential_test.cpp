@@ -1,6 +1,7 @@
 #include "golomb/format.h"
 #include "tests/file_builder.h"
 #include "tests/memory_streams.h"
+#include "tests/same_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -102,10 +103,9 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
                       expected.complete ? golomb::Status::Complete : golomb::Status::Truncated)
                 << "file " << i << ", window " << int(way.window) << ", blocks of "
                 << way.blockLimit << ", lanes " << way.lanes;
-            ASSERT_TRUE(output == expected.output)
+            ASSERT_TRUE(SameBytes(output, expected.output))
                 << "file " << i << ", window " << int(way.window) << ", blocks of "
-                << way.blockLimit << ", lanes " << way.lanes << ": " << output.size()
-                << " bytes, expected " << expected.output.size();
+                << way.blockLimit << ", lanes " << way.lanes;
             ASSERT_EQ(trailing, expected.trailing)
                 << "file " << i << ", blocks of " << way.blockLimit << ", lanes " << way.lanes;
         }
@@ -118,6 +118,8 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
 // end among the lanes' output or far before the stream does.
 TEST(DifferentialTest, VectorLanesMatchTheReference)
 {
+    if (!VectorLanesAvailable())
+        GTEST_SKIP() << "no AVX-512 VBMI and IFMA here: the vector lanes cannot run";
     const struct
     {
         int divisor;
@@ -166,9 +168,8 @@ TEST(DifferentialTest, VectorLanesMatchTheReference)
                                       &trailing, lanes),
                           expected.complete ? golomb::Status::Complete : golomb::Status::Truncated)
                     << "divisor " << c.divisor << ", lanes " << lanes;
-                EXPECT_TRUE(output == expected.output)
-                    << "divisor " << c.divisor << ", lanes " << lanes << ": " << output.size()
-                    << " bytes, expected " << expected.output.size();
+                EXPECT_TRUE(SameBytes(output, expected.output))
+                    << "divisor " << c.divisor << ", lanes " << lanes;
                 EXPECT_EQ(trailing, expected.trailing) << "divisor " << c.divisor;
             }
         }

@@ -4,6 +4,7 @@
 #include "tests/process_runner.h"
 
 #include "blocks/stream_encoder.h"
+#include "tests/same_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST_P(RoundTripTest, DecodesToTheInputWithTheBestDivisor)
     ASSERT_EQ(EncodeBytes(input, encoded), golomb::Status::Complete);
     Bytes decoded;
     EXPECT_EQ(DecodeBytes(encoded, decoded), golomb::Status::Complete);
-    EXPECT_TRUE(decoded == input) << "round trip differs";
+    EXPECT_TRUE(SameBytes(decoded, input)) << "round trip differs";
 
     ASSERT_GE(encoded.size(), 7u);
     const uint32_t chosen = encoded[0];
@@ -195,7 +196,7 @@ TEST(EncoderTest, BlocksWhoseCodeWordsOutgrowTheBufferRoundTrip)
     EXPECT_EQ(encoded[0], 1) << "the long code words this case exists for are not exercised";
     Bytes decoded;
     EXPECT_EQ(DecodeBytes(encoded, decoded), golomb::Status::Complete);
-    EXPECT_TRUE(decoded == input) << "round trip differs";
+    EXPECT_TRUE(SameBytes(decoded, input)) << "round trip differs";
 }
 
 // Serves `first` until it is rewound, then `second`: a file that changed

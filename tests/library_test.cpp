@@ -1,6 +1,7 @@
 #include "golomb/golomb.h"
 #include "tests/memory_streams.h"
 #include "tests/process_runner.h"
+#include "tests/same_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(LibraryTest, MemoryFormsRoundTripAndReportTruncation)
     ASSERT_EQ(golomb::Encode(text.data(), text.size(), packed), golomb::Status::Complete);
     Bytes restored{'x'};
     EXPECT_EQ(golomb::Decode(packed.data(), packed.size(), restored), golomb::Status::Complete);
-    EXPECT_TRUE(restored == text);
+    EXPECT_TRUE(SameBytes(restored, text));
 
     // Cut inside the table, then inside the code stream: the output holds
     // the complete symbols only, and nothing of what `out` held before.
@@ -103,14 +104,14 @@ TEST(LibraryTest, StreamingForms)
         ASSERT_EQ(golomb::EncodeStream(input, packedSink, options), golomb::Status::Complete);
         Bytes expected;
         ASSERT_EQ(golomb::Encode(text.data(), text.size(), expected), golomb::Status::Complete);
-        EXPECT_TRUE(packed == expected) << threads;
+        EXPECT_TRUE(SameBytes(packed, expected)) << threads;
 
         golomb::MemorySource packedSource(packed.data(), packed.size());
         Bytes restored;
         golomb::VectorSink restoredSink(restored);
         EXPECT_EQ(golomb::DecodeStream(packedSource, restoredSink, options),
                   golomb::Status::Complete);
-        EXPECT_TRUE(restored == text) << threads;
+        EXPECT_TRUE(SameBytes(restored, text)) << threads;
     }
 
     HugeSource huge;

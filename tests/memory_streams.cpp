@@ -46,8 +46,14 @@ golomb::Status DecodeFrom(golomb::Source& input, Bytes& output, StreamDecoder::W
     StreamDecoder decoder(&input, &sink);
     decoder.SetWindow(window);
     decoder.SetVectorLanes(vectorLanes);
+    // Cut into blocks, the stream is decoded by three threads whatever the
+    // cores, so that the join of blocks from several threads is tested on
+    // any machine.
     if (blockLimit != 0)
+    {
         decoder.SetBlockLimit(blockLimit);
+        decoder.SetThreads(3);
+    }
     const golomb::Status status = decoder.Decode();
     if (trailing)
         *trailing = status == golomb::Status::Complete && decoder.HasTrailingBytes();

@@ -1,5 +1,6 @@
 #include "blocks/ordered_output.h"
 #include "tests/memory_streams.h"
+#include "tests/same_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,6 @@ TEST(OrderedOutputTest, JoinsChunksOfAnyBitLengthInOrder)
         if (expected[i])
             packed[i / 8] |= uint8_t(0x80 >> (i % 8));
     EXPECT_EQ(output.Written(), packed.size());
-    EXPECT_TRUE(written == packed);
+    EXPECT_TRUE(SameBytes(written, packed));
 }
 } // namespace

@@ -1,4 +1,5 @@
-// Decoding block by block on one thread or several; see StreamDecoder.
+// StreamDecoder, continued: decoding block by block on one thread or
+// several. The header and the choice of table are in stream_decoder.cpp.
 #include "blocks/stream_decoder.h"
 
 #include "decoder/exact_reader.h"
@@ -40,7 +41,7 @@ template <class Table> golomb::Status StreamDecoder::DecodeAll(const Table& tabl
     m_carry = Carry();
     m_written = 0;
     // A file that fits its first block never starts a helper.
-    const int threads = size_t(m_headerEnd - m_headerSet->Block()) == m_blockLimit ? m_threads : 1;
+    const int threads = size_t(m_readEnd - m_headerSet->Block()) == m_blockLimit ? m_threads : 1;
     m_pool.Grow(threads + 1);
     while (int(m_workers.size()) < threads)
         m_workers.emplace_back(new Worker(BlockSet::GuessRoom(m_blockSize)));
@@ -49,8 +50,8 @@ template <class Table> golomb::Status StreamDecoder::DecodeAll(const Table& tabl
         worker->bytesPerSymbol = (1 + m_remainderBits) / 8.0;
     BlockSet* const first = m_headerSet;
     first->turn = 0;
-    first->start = m_headerAt;
-    first->end = m_headerEnd;
+    first->start = m_readAt;
+    first->end = m_readEnd;
     m_team.Run(
         threads,
         [this, &table, first](int thread)
@@ -101,11 +102,11 @@ void StreamDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set
 
 // What the cursors over the set's block share.
 template <class Table>
-RunInput<Table> StreamDecoder::RunOver(const Table& table, Worker& self, BlockSet& set)
+SpanInput<Table> StreamDecoder::SpanInputOver(const Table& table, Worker& self, BlockSet& set)
 {
-    return RunInput<Table>{CodeBook<Table>{table, m_bytes, m_divisor, m_remainderBits},
-                           set.input.data(), set.end - kInputMargin, self.bytesPerSymbol,
-                           m_inLanes};
+    return SpanInput<Table>{CodeBook<Table>{table, m_bytes, m_divisor, m_remainderBits},
+                            set.input.data(), set.end - kInputMargin, self.bytesPerSymbol,
+                            m_inLanes};
 }
 
 // Decodes the set's code stream as a guess, before its turn.
@@ -119,7 +120,7 @@ void StreamDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
     set.output.Populate(BlockSet::kBridgeRoom + room);
     self.ahead.Populate(room);
     set.guessed =
-        DecodeGuess(set.guess, set.start, RunOver(table, self, set),
+        DecodeGuess(set.guess, set.start, SpanInputOver(table, self, set),
                     set.output.data() + BlockSet::kBridgeRoom, self.guessRoom, self.ahead);
     const size_t symbols = set.guessed ? size_t(set.guess.out - set.guess.begin) : 0;
     if (symbols >= kMinMeasuredSymbols)
@@ -182,14 +183,14 @@ bool StreamDecoder::JoinBlock(const Table& table, Worker& self, BlockSet& set)
     }
     else if (!Emit(bridge, bridged, StreamBit(set, reader.position)))
         return false;
-    return DecodeRest(RunOver(table, self, set), self, set, reader);
+    return DecodeRest(SpanInputOver(table, self, set), self, set, reader);
 }
 
 // In turn: decodes exactly from the reader's position to the end of the
 // block, the fast loop wherever it may run, writing as the output fills.
 // False once the work has stopped.
 template <class Table>
-bool StreamDecoder::DecodeRest(const RunInput<Table>& run, Worker& self, BlockSet& set,
+bool StreamDecoder::DecodeRest(const SpanInput<Table>& run, Worker& self, BlockSet& set,
                                ExactReader& reader)
 {
     uint8_t* const begin = set.output.data();
