@@ -101,13 +101,4 @@ golomb::Status StreamDecoder::DecodeSymbols()
     return ChooseWideWindow() ? DecodeAll(m_wideTable) : DecodeAll(m_narrowTable);
 }
 
-bool StreamDecoder::HasTrailingBytes()
-{
-    if (m_blocks.Total() > (m_endBit + 7) / 8)
-        return true;
-    uint8_t probe;
-    uint64_t number;
-    return m_blocks.Next(&probe, 1, number) > 0;
-}
-
 } // namespace golomb::detail

@@ -66,10 +66,6 @@ public:
     // both to the same results.
     void SetVectorLanes(bool allowed) { m_inLanes = allowed && VectorLanesAvailable(); }
 
-    // After a complete Decode: whether whole bytes follow the one in which
-    // the last announced code word ends. Reads on to tell, one byte at most.
-    bool HasTrailingBytes();
-
     // After a complete Decode: the stream's length, from its header to the
     // byte that holds the last bit of its last code word. Another stream
     // may follow there.

@@ -10,7 +10,8 @@ int ThreadTeam::Resolve(int requested)
 {
     if (requested > 0)
         return requested;
-    const int cores = int(std::thread::hardware_concurrency());
+    // Asked once a process: the system tells it by reading a file.
+    static const int cores = int(std::thread::hardware_concurrency());
     return std::max(1, std::min(cores, kMostThreads));
 }
 

@@ -78,20 +78,17 @@ template <class Table> inline void Round(Span& span, const SpanInput<Table>& run
 
 // Appends the guess's output from the boundary where the cursors met and
 // moves the span to where the guess stopped; nothing when the output has no
-// room for it.
+// room for it or the count ends inside it.
 inline void TakeOver(Span& span, const Guess& guess)
 {
     const uint8_t* const from = guess.begin + guess.next;
     const uint8_t* const end = guess.out;
     const size_t kept = size_t(end - from);
-    if (kept >= span.left)
-    {
-        // The count ends inside the guess: where the cursor stands no
-        // longer matters.
-        span.out = std::copy(from, from + span.left, span.out);
-        span.left = 0;
-    }
-    else if (kept <= size_t(span.outEnd - span.out))
+    // Where the count ends inside the guess, the guess does not know where
+    // its last counted code word ends, and the stream's length, which tells
+    // where a joined stream starts, must be exact: the span decodes on
+    // alone. Only the last stretch of a stream is affected.
+    if (kept < span.left && kept <= size_t(span.outEnd - span.out))
     {
         span.out = std::copy(from, end, span.out);
         span.left -= uint32_t(kept);

@@ -23,10 +23,11 @@ EncodingPlan::EncodingPlan(const ByteCounts& counts) : m_symbolCount(0), m_divis
         m_table.push_back(0);
     std::stable_sort(m_table.begin(), m_table.end(),
                      [&counts](uint8_t a, uint8_t b) { return counts[a] > counts[b]; });
+    m_prefixCounts.assign(1, 0);
     for (size_t i = 0; i < m_table.size(); ++i)
     {
         m_index[m_table[i]] = uint32_t(i);
-        m_rankCounts.push_back(counts[m_table[i]]);
+        m_prefixCounts.push_back(m_prefixCounts.back() + counts[m_table[i]]);
     }
 
     uint64_t best = FileSize(0);
@@ -41,16 +42,24 @@ EncodingPlan::EncodingPlan(const ByteCounts& counts) : m_symbolCount(0), m_divis
     }
 }
 
+// Every code word takes its zero-bit and the remainder's width; the ones of
+// the quotients add up group by group: the ranks from q * M on take q ones
+// each. Prefix sums give a group's count in one step, so a divisor costs
+// N / M steps and all 255 of them about 6 N, not 255 N.
 uint64_t EncodingPlan::FileSize(uint32_t divisor) const
 {
     if (divisor == 0 && m_table.size() > 1)
         return 0;
     const uint64_t width = uint64_t(golomb::RemainderBits(divisor));
-    uint64_t bits = 0;
-    for (size_t index = 0; index < m_rankCounts.size(); ++index)
+    const size_t ranks = m_table.size();
+    uint64_t bits = m_symbolCount * (1 + width);
+    if (divisor != 0)
     {
-        const uint64_t quotient = divisor == 0 ? 0 : index / divisor;
-        bits += m_rankCounts[index] * (quotient + 1 + width);
+        for (size_t start = divisor, quotient = 1; start < ranks; start += divisor, ++quotient)
+        {
+            const size_t end = std::min(start + divisor, ranks);
+            bits += quotient * (m_prefixCounts[end] - m_prefixCounts[start]);
+        }
     }
     return golomb::kHeaderSize + m_table.size() + (bits + 7) / 8;
 }

@@ -32,7 +32,9 @@ public:
 
 private:
     std::vector<uint8_t> m_table;
-    std::vector<uint64_t> m_rankCounts; // occurrences of m_table[i]
+    // Occurrences of the bytes of m_table before rank i: element i + 1 less
+    // element i counts m_table[i].
+    std::vector<uint64_t> m_prefixCounts;
     uint32_t m_index[256];
     bool m_present[256];
     uint64_t m_symbolCount;

@@ -17,14 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // build, and one in four is read in 2 to 50 blocks, so that code words run across them and
     // both threads join them.
     const size_t blocks = size % 4 == 0 ? 2 + size % 49 : 1;
-    bool trailing = false;
+    uint64_t streamBytes = 0;
     const golomb::Status status = DecodeBytes(
         file, output, size % 8 == 1 ? StreamDecoder::Window::Wide : StreamDecoder::Window::Narrow,
-        blocks == 1 ? 0 : 1 + size / blocks, &trailing);
+        blocks == 1 ? 0 : 1 + size / blocks, &streamBytes);
     const ReferenceResult expected = ReferenceDecode(file);
     if (output != expected.output)
         std::abort();
-    if ((status == golomb::Status::Complete) != expected.complete || trailing != expected.trailing)
+    if ((status == golomb::Status::Complete) != expected.complete ||
+        streamBytes != (expected.complete ? expected.streamBytes : 0))
         std::abort();
     if (status != golomb::Status::Complete && status != golomb::Status::Truncated)
         std::abort();

@@ -52,12 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (longer.empty())
         return 0;
     Bytes inLanes, scalar;
-    bool trailingInLanes = false, trailingScalar = false;
+    uint64_t endInLanes = 0, endScalar = 0;
     const golomb::Status lanes =
-        DecodeBytes(longer, inLanes, StreamDecoder::Window::Sampled, 0, &trailingInLanes, true);
+        DecodeBytes(longer, inLanes, StreamDecoder::Window::Sampled, 0, &endInLanes, true);
     const golomb::Status alone =
-        DecodeBytes(longer, scalar, StreamDecoder::Window::Sampled, 0, &trailingScalar, false);
-    if (lanes != alone || inLanes != scalar || trailingInLanes != trailingScalar)
+        DecodeBytes(longer, scalar, StreamDecoder::Window::Sampled, 0, &endScalar, false);
+    if (lanes != alone || inLanes != scalar || endInLanes != endScalar)
         std::abort();
     return 0;
 }

@@ -96,9 +96,9 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
         for (const auto& way : ways)
         {
             Bytes output;
-            bool trailing = false;
+            uint64_t streamBytes = 0;
             const golomb::Status status =
-                DecodeBytes(file, output, way.window, way.blockLimit, &trailing, way.lanes);
+                DecodeBytes(file, output, way.window, way.blockLimit, &streamBytes, way.lanes);
             ASSERT_EQ(status,
                       expected.complete ? golomb::Status::Complete : golomb::Status::Truncated)
                 << "file " << i << ", window " << int(way.window) << ", blocks of "
@@ -106,7 +106,7 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
             ASSERT_TRUE(SameBytes(output, expected.output))
                 << "file " << i << ", window " << int(way.window) << ", blocks of "
                 << way.blockLimit << ", lanes " << way.lanes;
-            ASSERT_EQ(trailing, expected.trailing)
+            ASSERT_EQ(streamBytes, expected.complete ? expected.streamBytes : 0)
                 << "file " << i << ", blocks of " << way.blockLimit << ", lanes " << way.lanes;
         }
     }
@@ -163,14 +163,15 @@ TEST(DifferentialTest, VectorLanesMatchTheReference)
             for (bool lanes : {true, false})
             {
                 Bytes output;
-                bool trailing = false;
+                uint64_t streamBytes = 0;
                 EXPECT_EQ(DecodeBytes(file, output, StreamDecoder::Window::Sampled, blockLimit,
-                                      &trailing, lanes),
+                                      &streamBytes, lanes),
                           expected.complete ? golomb::Status::Complete : golomb::Status::Truncated)
                     << "divisor " << c.divisor << ", lanes " << lanes;
                 EXPECT_TRUE(SameBytes(output, expected.output))
                     << "divisor " << c.divisor << ", lanes " << lanes;
-                EXPECT_EQ(trailing, expected.trailing) << "divisor " << c.divisor;
+                EXPECT_EQ(streamBytes, expected.complete ? expected.streamBytes : 0)
+                    << "divisor " << c.divisor;
             }
         }
     }

@@ -156,6 +156,13 @@ TEST_F(GolombCliTest, Cases)
         {"G -c poem.txt poem.txt > ab.gol; G -dc ab.gol > out", 0, "", {{"out", "twice.txt"}}},
         {"cat poem.gol poem.gol | G -dc > out", 0, "", {{"out", "twice.txt"}}},
         {"cat poem.gol poem.gol > twice.gol; G -t twice.gol", 0, "", {}},
+        // Streams of many blocks, where the decoder reads far ahead of a
+        // stream's end, from a file and from a pipe.
+        {"seq 300000 > big; G -k big; cat big big > bb; cat big.gol big.gol > bb.gol; G -dc bb.gol "
+         "| cmp - bb && cat bb.gol | G -dc | cmp - bb",
+         0,
+         "",
+         {}},
         // The seven bytes of an empty input are a stream like any other.
         {"G -c < /dev/null > e.gol; cat poem.gol e.gol e.gol poem.gol > j.gol; G -d j.gol",
          0,

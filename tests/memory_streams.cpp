@@ -39,7 +39,7 @@ bool FailingSink::Write(const uint8_t* data, size_t size)
 }
 
 golomb::Status DecodeFrom(golomb::Source& input, Bytes& output, StreamDecoder::Window window,
-                          size_t blockLimit, bool* trailing, bool vectorLanes)
+                          size_t blockLimit, uint64_t* streamBytes, bool vectorLanes)
 {
     output.clear();
     golomb::VectorSink sink(output);
@@ -55,16 +55,16 @@ golomb::Status DecodeFrom(golomb::Source& input, Bytes& output, StreamDecoder::W
         decoder.SetThreads(3);
     }
     const golomb::Status status = decoder.Decode();
-    if (trailing)
-        *trailing = status == golomb::Status::Complete && decoder.HasTrailingBytes();
+    if (streamBytes)
+        *streamBytes = status == golomb::Status::Complete ? decoder.StreamBytes() : 0;
     return status;
 }
 
 golomb::Status DecodeBytes(const Bytes& file, Bytes& output, StreamDecoder::Window window,
-                           size_t blockLimit, bool* trailing, bool vectorLanes)
+                           size_t blockLimit, uint64_t* streamBytes, bool vectorLanes)
 {
     golomb::MemorySource input(file.data(), file.size());
-    return DecodeFrom(input, output, window, blockLimit, trailing, vectorLanes);
+    return DecodeFrom(input, output, window, blockLimit, streamBytes, vectorLanes);
 }
 
 golomb::Status EncodeBytes(const Bytes& input, Bytes& output)

@@ -40,15 +40,16 @@ private:
 // Decodes `file` from memory into `output`, with the fast loop's lookup
 // window chosen as `window` says, reading blocks of at most `blockLimit`
 // bytes where it is not 0, in vector lanes where `vectorLanes` and the
-// processor allow. Where `trailing` is given, it receives whether whole
-// bytes follow the last code word of a complete stream.
+// processor allow. Where `streamBytes` is given, it receives the length of
+// a complete stream (to the byte its last code word ends in), else 0.
 golomb::Status DecodeBytes(const Bytes& file, Bytes& output,
                            StreamDecoder::Window window = StreamDecoder::Window::Sampled,
-                           size_t blockLimit = 0, bool* trailing = nullptr,
+                           size_t blockLimit = 0, uint64_t* streamBytes = nullptr,
                            bool vectorLanes = true);
 golomb::Status DecodeFrom(golomb::Source& input, Bytes& output,
                           StreamDecoder::Window window = StreamDecoder::Window::Sampled,
-                          size_t blockLimit = 0, bool* trailing = nullptr, bool vectorLanes = true);
+                          size_t blockLimit = 0, uint64_t* streamBytes = nullptr,
+                          bool vectorLanes = true);
 
 // Encodes `input` from memory into `output`.
 golomb::Status EncodeBytes(const Bytes& input, Bytes& output);

@@ -17,8 +17,8 @@ public:
         return bit;
     }
 
-    // Whole bytes after the one the last bit read is in.
-    bool MoreBytes() const { return m_file.size() > (m_bit + 7) / 8; }
+    // The bytes up to the one the last bit read is in.
+    std::size_t BytesUsed() const { return (m_bit + 7) / 8; }
 
 private:
     const Bytes& m_file;
@@ -28,7 +28,7 @@ private:
 
 ReferenceResult ReferenceDecode(const Bytes& file)
 {
-    ReferenceResult result{Bytes(), false, false};
+    ReferenceResult result{Bytes(), false, 0};
     if (file.size() < 6)
         return result;
     const std::uint32_t divisor = file[0];
@@ -61,6 +61,6 @@ ReferenceResult ReferenceDecode(const Bytes& file)
         result.output.push_back(index < tableSize ? file[6 + index] : 0);
     }
     result.complete = true;
-    result.trailing = bits.MoreBytes();
+    result.streamBytes = bits.BytesUsed();
     return result;
 }

@@ -12,8 +12,8 @@ struct ReferenceResult
 {
     Bytes output;
     bool complete; // false when the file ends before the data it announces
-    // Complete, and whole bytes follow the one the last code word ends in.
-    bool trailing;
+    // Complete: the bytes up to the one the last code word ends in.
+    std::size_t streamBytes;
 };
 
 ReferenceResult ReferenceDecode(const Bytes& file);

@@ -9,6 +9,7 @@
 #include <golomb.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,10 @@
 
 namespace
 {
+// Buffers up to this size come from the heap: the largest glibc allows, well
+// above the coders' blocks, sets and tables.
+const int kHeapBufferLimit = 32 << 20;
+
 
 // True when `path` is a terminal. Only a character device is opened to ask:
 // opening and closing a FIFO would end its reader's input. The open does not
@@ -120,6 +125,11 @@ int main(int argc, char** argv)
         return 1;
 
     HandleInterruptions();
+    // Many files in one run reuse the coders' buffers and tables: held on
+    // the heap instead of mapped afresh for each file, their pages are
+    // faulted in once, not once a file (at some microseconds a page here).
+    mallopt(M_MMAP_THRESHOLD, kHeapBufferLimit);
+    mallopt(M_TRIM_THRESHOLD, 2 * kHeapBufferLimit);
     FileJobs jobs(line);
     Outcome worst = Outcome::Done;
     for (const std::string& file : line.files)

@@ -54,9 +54,9 @@ bool SafeOutput::Open(std::string& error)
     const size_t slash = m_path.rfind('/');
     const std::string directory = slash == std::string::npos ? "" : m_path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? m_path : m_path.substr(slash + 1);
-    // Found now, not after the whole input was read.
-    const long longest = pathconf(directory.empty() ? "." : directory.c_str(), _PC_NAME_MAX);
-    if (longest > 0 && base.size() > size_t(longest))
+    // Found now, not after the whole input was read. Linux file systems take
+    // names of NAME_MAX bytes; asking the directory's would cost a call.
+    if (base.size() > NAME_MAX)
     {
         error = std::strerror(ENAMETOOLONG);
         return false;
