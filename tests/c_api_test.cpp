@@ -420,4 +420,67 @@ TEST(CApiTest, StreamingMemoryDoesNotDependOnReadSizes)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2: failed, 3: grew past 32 MiB";
 }
+// Under a limit on the address space, threads and buffers cannot all be
+// had: every call then fails cleanly (GOLOMB_OUT_OF_MEMORY in C,
+// std::bad_alloc in C++) or succeeds, and never hangs or aborts. Run in a
+// child, whose limit cannot touch the tests; the sanitizers need the
+// address space themselves.
+TEST(CApiTest, AnAllocationLimitFailsCleanly)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#endif
+#endif
+    const Bytes data = Text(3 << 20, 8);
+    const Bytes packed = Encoded(data);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // A little more than the child has now: a few buffers, no thread
+        // stacks of 8 MiB.
+        long pages = 0;
+        if (std::FILE* const statm = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlimit limit = {rlim_t(pages) * 4096 + (6 << 20), rlim_t(pages) * 4096 + (6 << 20)};
+        if (pages == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(4);
+        int failures = 0;
+        for (int threads : {4, 1})
+        {
+            golomb::MemorySource input(data.data(), data.size());
+            CountingSink none;
+            golomb::Options options;
+            options.threads = threads;
+            try
+            {
+                golomb::EncodeStream(input, none, options);
+                golomb::MemorySource compressed(packed.data(), packed.size());
+                golomb::DecodeStream(compressed, none, options);
+            }
+            catch (const std::bad_alloc&)
+            {
+                ++failures;
+            }
+        }
+        Bytes big(golomb_encode_bound(data.size()));
+        const golomb_status status =
+            golomb_encode(data.data(), data.size(), big.data(), big.size(), nullptr);
+        if (status != GOLOMB_COMPLETE && status != GOLOMB_OUT_OF_MEMORY)
+            _exit(3);
+        _exit(failures > 0 ? 0 : 2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "2: no allocation failed under the limit; 3: a wrong status; 4: no limit set";
+}
 } // namespace

@@ -440,6 +440,21 @@ TEST_F(GolombCliTest, SetIdBitsNeverPassToAnOutput)
     }
 }
 
+// A directory the caller may not write into is found before the input is
+// read: here the input never ends. Needs root, to run as another user.
+TEST_F(GolombCliTest, AnUnwritableDirectoryIsFoundFirst)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    TempDir dir;
+    chmod(dir.Root().c_str(), 0755);
+    const ProcessResult result =
+        RunShell("timeout 10 /usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " +
+                 kGolomb + " -o " + Quoted(dir.Path("out.gol")) + " - < /dev/zero");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "golomb: " + dir.Path("out.gol") + ": Permission denied\n");
+}
+
 // A block device holds data of its own: it is written into only with -f,
 // like any existing file, and even then never replaced by a file. Needs the
 // right to make device nodes.
