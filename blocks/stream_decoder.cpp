@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "decoder/bit_cursor.h"
+#include "decoder/exact_reader.h"
 #include "decoder/window_choice.h"
 
 namespace golomb::detail
@@ -11,6 +12,11 @@ namespace golomb::detail
 
 namespace
 {
+// Streams of no more symbols, held whole by their first block, are decoded
+// without a lookup table: building the narrow one takes about as long as
+// the exact reader takes for this many code words. Also the bytes of stack
+// the decode takes for its output.
+const uint32_t kShortStreamSymbols = 4096;
 // Streams of fewer symbols keep the narrow table.
 const uint32_t kWideWindowSymbols = 4 << 20;
 } // namespace
@@ -97,8 +103,35 @@ golomb::Status StreamDecoder::DecodeSymbols()
 {
     if (m_symbolCount == 0)
         return golomb::Status::Complete;
+    // A short stream that its first block holds whole is decoded by the
+    // exact reader alone: building the lookup table would cost more than
+    // the whole decode. Tests that choose a window keep the table.
+    if (m_window == Window::Sampled && m_symbolCount <= kShortStreamSymbols &&
+        size_t(m_readEnd - m_headerSet->Block()) < m_blockLimit)
+        return DecodeShort();
     m_narrowTable.Build(m_divisor, m_remainderBits, m_bytes);
     return ChooseWideWindow() ? DecodeAll(m_wideTable) : DecodeAll(m_narrowTable);
+}
+
+golomb::Status StreamDecoder::DecodeShort()
+{
+    // The reader loads 8 bytes at a time: the slack after the block is
+    // read, though nothing in it is used.
+    std::memset(m_readEnd, 0, BlockSet::kSlack);
+    uint8_t* const base = m_headerSet->input.data();
+    ExactReader reader = {base,      (m_readAt - base) * 8, (m_readEnd - base) * 8, 0,
+                          m_divisor, m_remainderBits};
+    uint8_t out[kShortStreamSymbols];
+    uint32_t decoded = 0;
+    uint32_t index;
+    while (decoded < m_symbolCount && reader.DecodeValue(index))
+        out[decoded++] = Lookup(index);
+    if (decoded > 0 && !m_output->Write(out, decoded))
+        return golomb::Status::WriteError;
+    if (decoded < m_symbolCount)
+        return m_blocks.Failed() ? golomb::Status::ReadError : golomb::Status::Truncated;
+    m_endBit = StreamBit(*m_headerSet, uint64_t(reader.position));
+    return golomb::Status::Complete;
 }
 
 } // namespace golomb::detail

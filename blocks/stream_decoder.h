@@ -110,6 +110,7 @@ private:
     size_t ReadBlock(BlockSet& set, size_t size, uint64_t& number);
 
     golomb::Status DecodeSymbols();
+    golomb::Status DecodeShort();
     bool ChooseWideWindow();
     template <class Table> golomb::Status DecodeAll(const Table& table);
     template <class Table> void DecodeBlocks(const Table& table, Worker& self, BlockSet* set);

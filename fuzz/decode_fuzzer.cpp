@@ -14,13 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Most inputs take the memory form: one block, one thread, buffers the
     // size of the input, the narrow lookup window. One size in eight goes
     // through the wide window, whose table takes four times as long to
-    // build, and one in four is read in 2 to 50 blocks, so that code words run across them and
-    // both threads join them.
+    // build, one in eight chooses as the programs do (short streams then
+    // take no table), and one in four is read in 2 to 50 blocks by three
+    // threads, so that code words run across blocks and the join is covered.
     const size_t blocks = size % 4 == 0 ? 2 + size % 49 : 1;
+    const StreamDecoder::Window window = size % 8 == 1   ? StreamDecoder::Window::Wide
+                                         : size % 8 == 3 ? StreamDecoder::Window::Sampled
+                                                         : StreamDecoder::Window::Narrow;
     uint64_t streamBytes = 0;
-    const golomb::Status status = DecodeBytes(
-        file, output, size % 8 == 1 ? StreamDecoder::Window::Wide : StreamDecoder::Window::Narrow,
-        blocks == 1 ? 0 : 1 + size / blocks, &streamBytes);
+    const golomb::Status status =
+        DecodeBytes(file, output, window, blocks == 1 ? 0 : 1 + size / blocks, &streamBytes);
     const ReferenceResult expected = ReferenceDecode(file);
     if (output != expected.output)
         std::abort();

@@ -88,7 +88,8 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
             StreamDecoder::Window window;
             size_t blockLimit;
             bool lanes;
-        } ways[] = {{StreamDecoder::Window::Narrow, 0, true},
+        } ways[] = {{StreamDecoder::Window::Sampled, 0, true}, // short streams: no table
+                    {StreamDecoder::Window::Narrow, 0, true},
                     {StreamDecoder::Window::Wide, 0, true},
                     {StreamDecoder::Window::Sampled, blocks, true},
                     {StreamDecoder::Window::Narrow, 0, false},
