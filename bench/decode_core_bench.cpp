@@ -3,6 +3,8 @@
 #include "golomb/golomb.h"
 #include "lib/memory_io.h"
 
+#include <golomb.h>
+
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -74,7 +76,52 @@ void EncodeCore(benchmark::State& state, double ratio, int threads)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kSize));
 }
+// The small calls: 100 bytes of text, decoded one shot, decoded on a
+// reused context, and encoded.
+Bytes SmallText()
+{
+    const char text[] = "It was a bright cold day in April, and the clocks were striking thirteen. "
+                        "Winston Smith, his chin";
+    return Bytes(text, text + 100);
+}
+
+void SmallDecodeOneShot(benchmark::State& state)
+{
+    Bytes packed;
+    golomb::Encode(SmallText().data(), 100, packed);
+    uint8_t out[100];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            golomb_decode(packed.data(), packed.size(), out, sizeof out, nullptr, nullptr));
+}
+
+void SmallDecodeReusedContext(benchmark::State& state)
+{
+    Bytes packed;
+    golomb::Encode(SmallText().data(), 100, packed);
+    golomb_decoder* const decoder = golomb_decoder_create();
+    uint8_t out[100];
+    for (auto _ : state)
+    {
+        golomb_in in = {packed.data(), packed.size(), 0};
+        golomb_out room = {out, sizeof out, 0};
+        benchmark::DoNotOptimize(golomb_decoder_run(decoder, &in, &room, 1));
+    }
+    golomb_decoder_free(decoder);
+}
+
+void SmallEncodeOneShot(benchmark::State& state)
+{
+    const Bytes text = SmallText();
+    uint8_t out[400];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(golomb_encode(text.data(), text.size(), out, sizeof out, nullptr));
+}
 } // namespace
+
+BENCHMARK(SmallDecodeOneShot);
+BENCHMARK(SmallDecodeReusedContext);
+BENCHMARK(SmallEncodeOneShot);
 
 // Threads 0: as the programs run; 1: the calling thread alone.
 BENCHMARK_CAPTURE(DecodeCore, geometric_0_5, 0.5, 0)->Unit(benchmark::kMillisecond);

@@ -205,6 +205,18 @@ def python_calls(bench, build, data):
             t["lzma.compress"] * 1000, t["lzma.decompress"] * 1000))
 
 
+def small_calls(build):
+    """The library's calls on 100 bytes, from the in-memory benchmark."""
+    binary = os.path.join(build, "bench", "decode_core_bench")
+    run = subprocess.run([binary, "--benchmark_filter=Small", "--benchmark_format=json"],
+                         check=True, stdout=subprocess.PIPE, text=True)
+    print("\nThe library on 100 bytes of text")
+    print("| call | ns |")
+    print("|---|---:|")
+    for result in json.loads(run.stdout)["benchmarks"]:
+        print("| %s | %.0f |" % (result["name"], result["real_time"]))
+
+
 def make_large(data):
     """The text set repeated to 1 GiB."""
     path = os.path.join(data, "text-1g")
@@ -231,6 +243,7 @@ def main():
         bench.measure("text 1 GiB", make_large(data))
     bench.print_table()
     startup(bench, data)
+    small_calls(build)
     python_calls(bench, build, data)
 
 
