@@ -23,14 +23,15 @@ MIB = 1024 * 1024
 LARGE_COPIES = 16
 
 
-def medians(commands, runs, outputs):
+def medians(commands, runs, outputs, patterns=()):
     """Median wall and CPU (user + system) seconds of each command. The
     commands take turns, one run each per round in a rotating order, after a
     round that only warms the caches: a slow spell of a shared machine then
     falls on every command alike instead of on whichever ran during it, and
     the ratios between them hold. The outputs are removed before every run,
-    so no tool pays for truncating the previous run's file."""
-    prepare = "rm -f " + " ".join("'%s'" % o for o in outputs)
+    so no tool pays for truncating the previous run's file; so are the files
+    that the shell `patterns` match."""
+    prepare = "rm -f " + " ".join(["'%s'" % o for o in outputs] + list(patterns))
     walls = [[] for _ in commands]
     cpus = [[] for _ in commands]
     with tempfile.NamedTemporaryFile(suffix=".json") as export:
@@ -205,6 +206,54 @@ def python_calls(bench, build, data):
             t["lzma.compress"] * 1000, t["lzma.decompress"] * 1000))
 
 
+MANY_FILES = 3000
+
+
+def many_files(bench, data):
+    """3,000 files of 1 to 256 KiB drawn from the system's own folders,
+    compressed and restored each way, every run starting with no outputs."""
+    import random
+    import shutil
+    root = os.path.join(data, "many")
+    folders = {name: os.path.join(root, name) for name in ("gol", "zst", "from-gol", "from-zst")}
+    if not os.path.isdir(folders["from-zst"]):
+        found = []
+        for top in ("/usr/share", "/usr/lib", "/usr/include"):
+            for folder, _, names in os.walk(top):
+                for name in names:
+                    path = os.path.join(folder, name)
+                    if not os.path.islink(path) and 1024 <= os.path.getsize(path) <= 256 * 1024:
+                        found.append(path)
+        found.sort()
+        random.Random(1).shuffle(found)
+        for folder in folders.values():
+            os.makedirs(folder, exist_ok=True)
+        for i, path in enumerate(found[:MANY_FILES]):
+            for name in ("gol", "zst"):
+                shutil.copyfile(path, os.path.join(folders[name], "f%04d" % i))
+        subprocess.run("cd %s && %s -k f* && mv *.gol %s" % (
+            q(folders["gol"]), q(bench.golomb), q(folders["from-gol"])), shell=True, check=True)
+        subprocess.run("cd %s && zstd -q -k f* && mv *.zst %s" % (
+            q(folders["zst"]), q(folders["from-zst"])), shell=True, check=True)
+    total = sum(os.path.getsize(os.path.join(folders["gol"], n))
+                for n in os.listdir(folders["gol"]) if not n.endswith(".gol"))
+    print("\n%d files, %.1f MB: medians of %d runs, each starting with no outputs"
+          % (MANY_FILES, total / 1e6, bench.runs))
+    print("| run | golomb wall ms | zstd wall ms | golomb / zstd |")
+    print("|---|---:|---:|---:|")
+    for title, tools, clear in (
+            ("compress all", [
+                "cd %s && %s -k f*" % (q(folders["gol"]), q(bench.golomb)),
+                "cd %s && zstd -q -k f*" % q(folders["zst"])],
+             ["%s/*.gol" % folders["gol"], "%s/*.zst" % folders["zst"]]),
+            ("restore all", [
+                "cd %s && %s -d -k *.gol" % (q(folders["from-gol"]), q(bench.golomb)),
+                "cd %s && zstd -q -d -k *.zst" % q(folders["from-zst"])],
+             ["%s/f????" % folders["from-gol"], "%s/f????" % folders["from-zst"]])):
+        (golomb, _), (zstd, _) = medians(tools, bench.runs, [], clear)
+        print("| %s | %.0f | %.0f | %.2f |" % (title, golomb * 1000, zstd * 1000, golomb / zstd))
+
+
 def small_calls(build):
     """The library's calls on 100 bytes, from the in-memory benchmark."""
     binary = os.path.join(build, "bench", "decode_core_bench")
@@ -243,6 +292,7 @@ def main():
         bench.measure("text 1 GiB", make_large(data))
     bench.print_table()
     startup(bench, data)
+    many_files(bench, data)
     small_calls(build)
     python_calls(bench, build, data)
 
