@@ -4,6 +4,8 @@
 #include <golomb.h>
 #include <pybind11/pybind11.h>
 
+#include <sys/mman.h>
+
 #include <new>
 #include <vector>
 
@@ -32,12 +34,27 @@ private:
     Py_buffer m_view;
 };
 
+// Outputs this large are mapped in huge pages where the kernel has them on
+// request: a fresh 64 MiB output otherwise takes 16,384 page faults, which
+// cost more here than coding it (some microseconds each on this machine).
+const size_t kHugePage = 2 << 20;
+const size_t kHugeOutput = 4 * kHugePage;
+
 // A bytes object of `size` bytes to fill, and then cut to what was filled.
 py::bytes NewBytes(size_t size)
 {
     PyObject* const bytes = PyBytes_FromStringAndSize(nullptr, Py_ssize_t(size));
     if (!bytes)
         throw py::error_already_set();
+    if (size >= kHugeOutput)
+    {
+        // Only whole huge pages inside the buffer; the advice is a hint.
+        const uintptr_t from = reinterpret_cast<uintptr_t>(PyBytes_AS_STRING(bytes));
+        const uintptr_t start = (from + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+        const uintptr_t end = (from + size) & ~uintptr_t(kHugePage - 1);
+        if (end > start)
+            madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
     return py::reinterpret_steal<py::bytes>(bytes);
 }
 
