@@ -3,6 +3,8 @@
 #include "format/populate_pages.h"
 #include "format/table_byte.h"
 
+#include <algorithm>
+
 namespace golomb::detail
 {
 
@@ -10,27 +12,43 @@ template <int Bits>
 void CodeWordTable<Bits>::Build(uint32_t divisor, int remainderBits, const uint8_t bytes[256])
 {
     PopulatePages(m_entries, sizeof m_entries);
-    for (uint32_t pattern = 0; pattern < kEntries; ++pattern)
+    Fill(0, 0, CodeWordEntry(), divisor, remainderBits, bytes);
+}
+
+// Walks the code words that fit instead of decoding every pattern: the
+// patterns that start with the same words share their entry's beginning,
+// and those whose next word does not fit form one range at the top (they
+// start with too many ones). Each entry is written once, so a table costs
+// about as many steps as it has entries, not several decodes an entry.
+template <int Bits>
+void CodeWordTable<Bits>::Fill(uint32_t prefix, int position, const CodeWordEntry& entry,
+                               uint32_t divisor, int remainderBits, const uint8_t bytes[256])
+{
+    const int free = Bits - position;
+    CodeWordEntry* const first = m_entries + (size_t(prefix) << free);
+    const size_t span = size_t(1) << free;
+    CodeWordEntry done = entry;
+    done.bits = uint8_t(position);
+    // Next words of q ones fit while q + 1 + remainderBits <= free.
+    const int fitting = entry.symbols == CodeWordEntry::kSymbolsPerEntry ? 0 : free - remainderBits;
+    if (fitting <= 0)
     {
-        CodeWordEntry& entry = m_entries[pattern];
-        entry = CodeWordEntry();
-        int position = 0; // bits of the pattern used so far
-        while (entry.symbols < CodeWordEntry::kSymbolsPerEntry)
-        {
-            int ones = 0;
-            while (position + ones < Bits && (pattern >> (Bits - 1 - position - ones) & 1))
-                ++ones;
-            const int length = ones + 1 + remainderBits;
-            if (position + length > Bits)
-                break;
-            const int shift = Bits - position - length;
-            const uint32_t remainder = (pattern >> shift) & ((1u << remainderBits) - 1);
-            const uint32_t index = uint32_t(ones) * divisor + remainder;
-            entry.bytes[entry.symbols++] = TableByte(bytes, index);
-            position += length;
-        }
-        entry.bits = uint8_t(position);
+        std::fill(first, first + span, done);
+        return;
     }
+    for (int ones = 0; ones < fitting; ++ones)
+    {
+        const int length = ones + 1 + remainderBits;
+        const uint32_t word = ((uint32_t(1) << ones) - 1) << (1 + remainderBits);
+        for (uint32_t remainder = 0; remainder < (uint32_t(1) << remainderBits); ++remainder)
+        {
+            CodeWordEntry next = entry;
+            next.bytes[next.symbols++] = TableByte(bytes, uint32_t(ones) * divisor + remainder);
+            Fill(prefix << length | word | remainder, position + length, next, divisor,
+                 remainderBits, bytes);
+        }
+    }
+    std::fill(first + span - (span >> fitting), first + span, done);
 }
 
 template class CodeWordTable<12>;

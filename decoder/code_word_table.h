@@ -39,6 +39,11 @@ public:
     }
 
 private:
+    // Fills the entries of every pattern that starts with `prefix`, the
+    // `position` bits of the code words in `entry`.
+    void Fill(uint32_t prefix, int position, const CodeWordEntry& entry, uint32_t divisor,
+              int remainderBits, const uint8_t bytes[256]);
+
     alignas(64) CodeWordEntry m_entries[kEntries];
 };
 
