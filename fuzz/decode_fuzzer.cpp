@@ -15,9 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // size of the input, the narrow lookup window. One size in eight goes
     // through the wide window, whose table takes four times as long to
     // build, one in eight chooses as the programs do (short streams then
-    // take no table), and one in four is read in 2 to 50 blocks by three
-    // threads, so that code words run across blocks and the join is covered.
-    const size_t blocks = size % 4 == 0 ? 2 + size % 49 : 1;
+    // take no table), and one in eight is read in 2 to 50 blocks by three
+    // threads, so that code words run across blocks and the join is covered:
+    // starting threads for an input is what slows a target most.
+    const size_t blocks = size % 8 == 0 ? 2 + size % 49 : 1;
     const StreamDecoder::Window window = size % 8 == 1   ? StreamDecoder::Window::Wide
                                          : size % 8 == 3 ? StreamDecoder::Window::Sampled
                                                          : StreamDecoder::Window::Narrow;
