@@ -19,6 +19,9 @@
 #ifndef GOLOMB_H
 #define GOLOMB_H
 
+/* Laid out as a C header, which the C++ style does not describe. */
+/* clang-format off */
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -201,5 +204,7 @@ GOLOMB_API golomb_status golomb_encode_stream(const golomb_reader* reader,
 #ifdef __cplusplus
 }
 #endif
+
+/* clang-format on */
 
 #endif /* GOLOMB_H */

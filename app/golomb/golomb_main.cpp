@@ -23,7 +23,6 @@ namespace
 // above the coders' blocks, sets and tables.
 const int kHeapBufferLimit = 32 << 20;
 
-
 // True when `path` is a terminal. Only a character device is opened to ask:
 // opening and closing a FIFO would end its reader's input. The open does not
 // make it the controlling terminal.
