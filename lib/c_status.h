@@ -11,6 +11,12 @@
 namespace golomb::detail
 {
 
+// The C statuses start with the C++ ones, in the same order, so that a C
+// status a streaming call returns is the C++ one as it stands.
+static_assert(int(GOLOMB_TRUNCATED) == int(golomb::Status::Truncated) &&
+                  int(GOLOMB_INPUT_CHANGED) == int(golomb::Status::InputChanged),
+              "the C and C++ statuses share their first values");
+
 // Between the C++ status and the C one, which has more values.
 inline golomb_status ToC(golomb::Status status)
 {

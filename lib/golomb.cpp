@@ -132,7 +132,8 @@ Status RunStream(StreamCall call, Source& input, Sink& output, const Options& op
         report->inputBytes = found.input_bytes;
         report->outputBytes = found.output_bytes;
     }
-    // The stream calls give no other status than these.
+    // The stream calls give no other status than the C++ ones, which the C
+    // ones start with (see c_status.h).
     return Status(int(status));
 }
 } // namespace

@@ -339,23 +339,24 @@ FileJobs::Streams FileJobs::DecodeStreams(const std::string& name, DescriptorSou
         streams.bytes += report.streamBytes;
         if (!input.NextStream(report.streamBytes))
             break;
-        // A later stream's symbols count only once it proves complete.
-        HeldOutput held;
+        // A later stream's symbols count only once it proves complete; a
+        // test or a listing keeps none, and holds none back.
+        std::unique_ptr<HeldOutput> held(output ? new HeldOutput() : nullptr);
         const golomb::Status later = golomb::DecodeStream(
-            input, output ? static_cast<golomb::Sink&>(held) : none, options, &report);
+            input, held ? static_cast<golomb::Sink&>(*held) : none, options, &report);
         if (later == golomb::Status::Truncated)
         {
             streams.trailing = true;
             break;
         }
-        if (held.Errno() != 0)
+        if (held && held->Errno() != 0)
         {
             failure = Fail(name, "could not hold a joined stream's output in " +
                                      Printable(TemporaryDirectory()) + ": " +
-                                     std::strerror(held.Errno()));
+                                     std::strerror(held->Errno()));
             break;
         }
-        if (later == golomb::Status::Complete && output && !held.Release(*output))
+        if (later == golomb::Status::Complete && held && !held->Release(*output))
             streams.status = golomb::Status::WriteError;
         else
             streams.status = later;

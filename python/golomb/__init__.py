@@ -211,20 +211,12 @@ class GolombFile(_compression.BaseStream):
         return self._buffer.readinto(b)
 
     def readline(self, size=-1):
-        if not isinstance(size, int):
-            if not hasattr(size, "__index__"):
-                raise TypeError("Integer argument expected")
-            size = size.__index__()
         self._check_can_read()
-        return self._buffer.readline(size)
+        return self._buffer.readline(_size(size))
 
     def readlines(self, size=-1):
-        if not isinstance(size, int):
-            if not hasattr(size, "__index__"):
-                raise TypeError("Integer argument expected")
-            size = size.__index__()
         self._check_can_read()
-        return self._buffer.readlines(size)
+        return self._buffer.readlines(_size(size))
 
     def write(self, data):
         self._check_can_write()
@@ -246,6 +238,15 @@ class GolombFile(_compression.BaseStream):
         if self._mode == _MODE_READ:
             return self._buffer.tell()
         return self._size
+
+
+def _size(size):
+    """A size argument as an int, as io's own readers take it."""
+    if isinstance(size, int):
+        return size
+    if not hasattr(size, "__index__"):
+        raise TypeError("Integer argument expected")
+    return size.__index__()
 
 
 def _write_stream(spool, fp):
