@@ -115,14 +115,32 @@ golomb::Status StreamDecoder::DecodeSymbols()
 
 golomb::Status StreamDecoder::DecodeShort()
 {
-    // The reader loads 8 bytes at a time: the slack after the block is
-    // read, though nothing in it is used.
+    // The cursor loads 8 bytes at a time: the slack after the block is
+    // read, though nothing in it is counted.
     std::memset(m_readEnd, 0, BlockSet::kSlack);
     uint8_t* const base = m_headerSet->input.data();
-    ExactReader reader = {base,      (m_readAt - base) * 8, (m_readEnd - base) * 8, 0,
-                          m_divisor, m_remainderBits};
     uint8_t out[kShortStreamSymbols];
-    uint32_t decoded = 0;
+    uint8_t* at = out;
+    // Code word by code word from a cursor while its refill stays inside
+    // the data and a round's output (at most 63 bytes, a bit a word) fits
+    // the count; DecodeAlone reads no lookup table, so the unbuilt one
+    // serves the book. The exact reader takes the rest and any long word.
+    const CodeBook<NarrowTable> book = {m_narrowTable, m_bytes, m_divisor, m_remainderBits};
+    BitCursor cursor = {m_readAt, 0, 0};
+    const uint8_t* const inLast = m_readEnd - kInputMargin;
+    const ptrdiff_t roundRoom = 63;
+    while (out + m_symbolCount - at >= roundRoom && cursor.in <= inLast)
+    {
+        Refill(cursor);
+        if (!DecodeAlone(cursor, book, at))
+            break;
+        while (DecodeAlone(cursor, book, at))
+        {
+        }
+    }
+    ExactReader reader = {
+        base, BitPosition(cursor, base), (m_readEnd - base) * 8, 0, m_divisor, m_remainderBits};
+    uint32_t decoded = uint32_t(at - out);
     uint32_t index;
     while (decoded < m_symbolCount && reader.DecodeValue(index))
         out[decoded++] = Lookup(index);
