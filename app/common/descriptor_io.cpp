@@ -4,20 +4,31 @@
 
 #include <cerrno>
 
+size_t ReadSome(int fd, void* into, size_t size, int& error)
+{
+    for (;;)
+    {
+        const ssize_t now = read(fd, into, size);
+        if (now >= 0)
+            return size_t(now);
+        if (errno != EINTR)
+        {
+            error = errno;
+            return 0;
+        }
+    }
+}
+
 size_t ReadAll(int fd, void* into, size_t size, int& error)
 {
     char* const to = static_cast<char*>(into);
     size_t got = 0;
     while (got < size)
     {
-        const ssize_t now = read(fd, to + got, size - got);
-        if (now < 0 && errno == EINTR)
-            continue;
-        if (now < 0)
-            error = errno;
-        if (now <= 0)
+        const size_t now = ReadSome(fd, to + got, size - got, error);
+        if (now == 0)
             break;
-        got += size_t(now);
+        got += now;
     }
     return got;
 }

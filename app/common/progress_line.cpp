@@ -23,11 +23,18 @@ void WriteToTerminal(const char* text, size_t size)
     if (write(STDERR_FILENO, text, size) < 0)
         return;
 }
+
+// Asked once a run, not once a file: what standard error is stays put.
+bool ErrorsToTerminal()
+{
+    static const bool terminal = isatty(STDERR_FILENO) == 1;
+    return terminal;
+}
 } // namespace
 
 ProgressLine::ProgressLine(const char* fileName, bool wanted)
-    : m_name(Printable(fileName)), m_enabled(wanted && isatty(STDERR_FILENO) == 1),
-      m_start(Clock::now()), m_lastShown(m_start)
+    : m_name(Printable(fileName)), m_enabled(wanted && ErrorsToTerminal()), m_start(Clock::now()),
+      m_lastShown(m_start)
 {
 }
 

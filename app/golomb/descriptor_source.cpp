@@ -16,23 +16,50 @@ namespace
 const size_t kRecentBytes = 2 << 20;
 } // namespace
 
-DescriptorSource::DescriptorSource(int fd, bool joinedStreams)
-    : m_fd(fd), m_regular(false), m_keepRecent(false), m_streamStart(0), m_streamRead(0),
-      m_pendingAt(0), m_errno(0)
+DescriptorSource::DescriptorSource(int fd, bool joinedStreams, const struct stat* opened)
+    : m_fd(fd), m_regular(false), m_size(0), m_offset(0), m_ended(false), m_keepRecent(false),
+      m_streamStart(0), m_streamRead(0), m_pendingAt(0), m_errno(0)
 {
     struct stat info;
-    m_regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (opened)
+        info = *opened;
+    m_regular = (opened || fstat(fd, &info) == 0) && S_ISREG(info.st_mode);
+    m_size = m_regular ? int64_t(info.st_size) : 0;
     if (m_regular)
-        m_streamStart = lseek(fd, 0, SEEK_CUR);
+        m_streamStart = opened ? 0 : lseek(fd, 0, SEEK_CUR);
     // A regular file whose offset cannot be told is read as a pipe.
     m_regular = m_regular && m_streamStart >= 0;
     m_streamStart = m_regular ? m_streamStart : 0;
+    m_offset = m_streamStart;
     m_keepRecent = joinedStreams && !m_regular;
 }
 
 size_t DescriptorSource::ReadDescriptor(uint8_t* into, size_t size)
 {
-    return m_errno == 0 ? ReadAll(m_fd, into, size, m_errno) : 0;
+    if (m_errno != 0 || m_ended)
+        return 0;
+    if (!m_regular)
+        return ReadAll(m_fd, into, size, m_errno);
+    // A short read that reaches the size the file had when it was opened is
+    // its end: asking again would cost a call a file for nothing. One that
+    // stops short of it (a signal, or a file that shrank) is asked again, so
+    // a file is never taken as shorter than it was. Bytes appended later
+    // make the file differ from its status, which --rm checks.
+    size_t got = 0;
+    while (got < size)
+    {
+        const size_t now = ReadSome(m_fd, into + got, size - got, m_errno);
+        got += now;
+        m_offset += int64_t(now);
+        if (now == 0)
+            break;
+        if (got < size && m_offset >= m_size)
+        {
+            m_ended = true;
+            break;
+        }
+    }
+    return got;
 }
 
 size_t DescriptorSource::Read(uint8_t* into, size_t size)
@@ -58,15 +85,14 @@ bool DescriptorSource::Rewind()
     m_pending.clear();
     m_pendingAt = 0;
     m_streamRead = 0;
+    m_offset = m_streamStart;
+    m_ended = false;
     return true;
 }
 
 int64_t DescriptorSource::Length() const
 {
-    struct stat info;
-    if (!m_regular || fstat(m_fd, &info) != 0)
-        return -1;
-    return std::max<int64_t>(0, int64_t(info.st_size) - m_streamStart);
+    return m_regular ? std::max<int64_t>(0, m_size - m_streamStart) : -1;
 }
 
 bool DescriptorSource::NextStream(uint64_t streamBytes)
@@ -74,6 +100,9 @@ bool DescriptorSource::NextStream(uint64_t streamBytes)
     if (m_errno != 0 || streamBytes > m_streamRead)
         return false;
     const uint64_t ahead = m_streamRead - streamBytes;
+    // The stream took everything up to the end the reads found.
+    if (m_regular && m_ended && ahead == 0)
+        return false;
     if (m_regular)
     {
         m_streamStart += int64_t(streamBytes);

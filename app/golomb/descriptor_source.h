@@ -2,6 +2,8 @@
 
 #include "golomb/stream.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -18,13 +20,16 @@ class DescriptorSource : public golomb::Source
 {
 public:
     // `fd` stays the caller's. `joinedStreams` keeps what NextStream needs.
-    DescriptorSource(int fd, bool joinedStreams);
+    // `opened`, when given, is the status of a regular file the caller has
+    // just opened, so standing at its start: nothing to ask the system again.
+    DescriptorSource(int fd, bool joinedStreams, const struct stat* opened = nullptr);
 
     size_t Read(uint8_t* into, size_t size) override;
     bool Failed() const override { return m_errno != 0; }
     // Back to where the current stream began; only in a regular file.
     bool Rewind() override;
-    // What is left of a regular file from where the current stream began.
+    // What was left of a regular file, as it was opened, from where the
+    // current stream began.
     int64_t Length() const override;
     // The errno of the failed read, or 0.
     int Errno() const { return m_errno; }
@@ -41,6 +46,9 @@ private:
 
     int m_fd;
     bool m_regular;
+    int64_t m_size;                 // a regular file's, when it was opened
+    int64_t m_offset;               // the descriptor's, in a regular file
+    bool m_ended;                   // a short read in a regular file reached m_size
     bool m_keepRecent;              // a pipe whose streams NextStream will separate
     int64_t m_streamStart;          // the offset where the current stream began, in a regular file
     uint64_t m_streamRead;          // bytes handed out since the current stream began

@@ -252,7 +252,7 @@ Outcome FileJobs::Compress(const std::string& name)
     std::string error;
     if (!output.Open(error))
         return Fail(outputName, error);
-    DescriptorSource file(input.fd, false);
+    DescriptorSource file(input.fd, false, input.Like(name));
     std::unique_ptr<SpooledSource> spool;
     if (!Rereadable(input.fd))
         spool.reset(new SpooledSource(file, TemporaryDirectory()));
@@ -386,7 +386,7 @@ Outcome FileJobs::Restore(const std::string& name)
     std::string error;
     if (!testing && !output.Open(error))
         return Fail(outputName, error);
-    DescriptorSource file(input.fd, true);
+    DescriptorSource file(input.fd, true, input.Like(name));
     Outcome failure = Outcome::Done;
     const Streams streams = DecodeStreams(name, file, testing ? nullptr : &output, failure);
     if (failure != Outcome::Done)
@@ -426,7 +426,7 @@ Outcome FileJobs::List(const std::string& name)
         return Fail(name, std::strerror(input.error));
     // Where a stream ends shows only by decoding it: the streams are
     // counted and their symbols totalled that way.
-    DescriptorSource file(input.fd, true);
+    DescriptorSource file(input.fd, true, input.Like(name));
     const SafeOutput unused("", false);
     Outcome failure = Outcome::Done;
     const Streams streams = DecodeStreams(name, file, nullptr, failure);
