@@ -15,9 +15,6 @@ size_t CodeBufferSize(size_t blockSize)
 {
     return blockSize / 4 * 5 + 16;
 }
-// Building the pair table costs about as much as coding this many bytes one
-// at a time; shorter inputs go without it.
-const uint64_t kPairTableSymbols = 64 * 1024;
 
 } // namespace
 
@@ -130,7 +127,8 @@ bool StreamEncoder::WriteHeader(const EncodingPlan& plan)
 
 golomb::Status StreamEncoder::EncodeSymbols(const EncodingPlan& plan)
 {
-    const CodeTable codes(plan, m_alwaysPairs || plan.GetSymbolCount() >= kPairTableSymbols);
+    const CodeTable codes(plan,
+                          m_alwaysPairs || plan.GetSymbolCount() >= CodeTable::kPairTableSymbols);
     m_phases.Resolve(codes);
     // Bytes added after the first pass are not part of this run.
     SharedBlocks blocks(m_input, plan.GetSymbolCount());

@@ -155,7 +155,37 @@ bool CodeTable::Encode(const uint8_t*& p, const uint8_t* end, BitPacker& packer,
         out = packer;
         in = p;
     }
-    for (; p != stop; ++p)
+    // Without the pair table, three code words go out a step, joined into
+    // one value when together they fit: their joining does not wait on the
+    // packer, so the chain of shifts is one step for three bytes.
+    while (m_pairs.empty() && stop - in >= 3)
+    {
+        const CodeWord& a = codes[in[0]];
+        const CodeWord& b = codes[in[1]];
+        const CodeWord& c = codes[in[2]];
+        ++lanes[0][in[0]];
+        ++lanes[1][in[1]];
+        ++lanes[2][in[2]];
+        const int length = a.length + b.length + c.length;
+        if (length <= kShortCode)
+        {
+            // Each is at most kShortCode bits here, so its bits are all it has.
+            out.Add(a.bits << (b.length + c.length) | b.bits << c.length | c.bits, length);
+            out.Flush();
+            in += 3;
+            continue;
+        }
+        packer = out;
+        for (p = in; p != in + 3; ++p)
+        {
+            if (!PutAny(codes[*p], packer))
+                return false;
+        }
+        out = packer;
+        in = p;
+    }
+    packer = out;
+    for (p = in; p != stop; ++p)
     {
         if (!PutAny(codes[*p], packer))
             return false;

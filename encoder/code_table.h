@@ -17,6 +17,12 @@ namespace golomb::detail
 class CodeTable
 {
 public:
+    // Inputs of fewer symbols go without the pair table: building its 512 KiB
+    // (faulting them in, in a new process) costs about what it saves on a
+    // megabyte against coding three bytes a step without it (measured on
+    // mixed files of a system's folders).
+    static const uint64_t kPairTableSymbols = 1 << 20;
+
     // With `pairs`, also the table of joined pairs the fast loop looks up:
     // 64K entries, which pay for their building only on long inputs.
     CodeTable(const EncodingPlan& plan, bool pairs);

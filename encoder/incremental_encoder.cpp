@@ -11,8 +11,6 @@ namespace
 // Room for the longest header and, after it, many code words a step: a
 // step codes only what surely fits, at 32 bytes for the longest word.
 const size_t kBufferSize = 32 * 1024;
-// Below this many symbols the pair table costs more than it saves.
-const uint64_t kPairTableSymbols = 64 * 1024;
 } // namespace
 
 IncrementalEncoder::IncrementalEncoder()
@@ -47,7 +45,7 @@ bool IncrementalEncoder::Count(const uint8_t* data, size_t size)
 void IncrementalEncoder::Plan()
 {
     m_plan.reset(new EncodingPlan(m_counts));
-    m_codes.reset(new CodeTable(*m_plan, m_counted >= kPairTableSymbols));
+    m_codes.reset(new CodeTable(*m_plan, m_counted >= CodeTable::kPairTableSymbols));
     const golomb::Header header = {uint8_t(m_plan->GetDivisor()), m_plan->GetTable(),
                                    uint32_t(m_counted)};
     const std::vector<uint8_t> bytes = golomb::WriteHeader(header);

@@ -240,27 +240,36 @@ Bytes RestoredAfterChange(const Bytes& first, const Bytes& second)
 TEST(EncoderTest, InputChangedBetweenPassesIsRefused)
 {
     // Skewed bytes are multiples of 37. A 1 is in no table; swapping 0 and
-    // 37 keeps every byte in the table, and only the counts tell. Changes
-    // fall early or late in the first and the second block, which either
-    // thread may code, or the input is one byte short.
-    const Bytes input = RandomBytes(3 << 20, true, 4);
-    std::vector<Bytes> changed;
-    for (size_t at : {size_t(100), size_t(700000), size_t(1300000), size_t(1950000)})
+    // 37 keeps every byte in the table, and only the counts tell. In the long
+    // input (coded by pairs) changes fall early or late in the first and the
+    // second block, which either thread may code; the short one is coded
+    // three bytes a step. Or the input is one byte short.
+    const struct
     {
-        changed.push_back(input);
-        changed.back()[at] = 1;
-        changed.push_back(input);
-        changed.back()[at] = input[at] == 37 ? 0 : 37;
-    }
-    changed.push_back(Bytes(input.begin(), input.end() - 1));
-    for (const Bytes& second : changed)
+        size_t size;
+        std::vector<size_t> changes;
+    } cases[] = {{3 << 20, {100, 700000, 1300000, 1950000}}, {200000, {0, 100, 99999, 199999}}};
+    for (const auto& c : cases)
     {
-        ChangingSource source(input, second);
-        Bytes encoded;
-        golomb::VectorSink sink(encoded);
-        StreamEncoder encoder(&source);
-        EXPECT_EQ(encoder.Encode(&sink), golomb::Status::InputChanged)
-            << "changed to " << second.size();
+        const Bytes input = RandomBytes(c.size, true, 4);
+        std::vector<Bytes> changed;
+        for (size_t at : c.changes)
+        {
+            changed.push_back(input);
+            changed.back()[at] = 1;
+            changed.push_back(input);
+            changed.back()[at] = input[at] == 37 ? 0 : 37;
+        }
+        changed.push_back(Bytes(input.begin(), input.end() - 1));
+        for (const Bytes& second : changed)
+        {
+            ChangingSource source(input, second);
+            Bytes encoded;
+            golomb::VectorSink sink(encoded);
+            StreamEncoder encoder(&source);
+            EXPECT_EQ(encoder.Encode(&sink), golomb::Status::InputChanged)
+                << "input of " << c.size << " changed to " << second.size();
+        }
     }
 }
 
