@@ -41,12 +41,29 @@ bool IsDevice(const struct stat& info)
     return S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
 }
 
-bool Rereadable(int fd)
+bool Rereadable(int fd, const struct stat* opened)
 {
     const int kProcMagic = 0x9FA0;
     const int kSysfsMagic = 0x62656572;
     struct stat info;
+    if (opened)
+        info = *opened;
+    else if (fstat(fd, &info) != 0)
+        return false;
+    if (!S_ISREG(info.st_mode) || info.st_size <= 0)
+        return false;
+    // Files of one run mostly share a file system: its kind is asked once
+    // for each in a row, not once a file.
+    static dev_t lastDevice;
+    static bool lastAnswer = false;
+    static bool asked = false;
+    if (asked && info.st_dev == lastDevice)
+        return lastAnswer;
     struct statfs system;
-    return fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-           fstatfs(fd, &system) == 0 && system.f_type != kProcMagic && system.f_type != kSysfsMagic;
+    if (fstatfs(fd, &system) != 0)
+        return false;
+    asked = true;
+    lastDevice = info.st_dev;
+    lastAnswer = system.f_type != kProcMagic && system.f_type != kSysfsMagic;
+    return lastAnswer;
 }

@@ -31,4 +31,5 @@ bool IsDevice(const struct stat& info);
 // Whether a second read of the open file gives the same bytes: a regular file
 // of known size. Pseudo-files of /proc and /sys report no size, or a size
 // that is not their content, and may change from one read to the next.
-bool Rereadable(int fd);
+// `opened`, when given, is the file's status as the caller has it.
+bool Rereadable(int fd, const struct stat* opened = nullptr);

@@ -254,7 +254,7 @@ Outcome FileJobs::Compress(const std::string& name)
         return Fail(outputName, error);
     DescriptorSource file(input.fd, false, input.Like(name));
     std::unique_ptr<SpooledSource> spool;
-    if (!Rereadable(input.fd))
+    if (!Rereadable(input.fd, input.regular ? &input.info : nullptr))
         spool.reset(new SpooledSource(file, TemporaryDirectory()));
     ProgressLine progress(name == kStdin ? "(stdin)" : name.c_str(), m_line.verbosity > 0);
     golomb::Options options;
