@@ -107,6 +107,22 @@ TEST_F(GolombCliTest, Cases)
          "golomb: poem.txt.gol: already exists; not overwritten\n",
          {{"poem.txt.gol", "old"}}},
         {"printf old > poem.txt.gol; G -f poem.txt", 0, "", {{"poem.txt.gol", "poem.gol"}}},
+        // -f replaces the name alone, in one step, and leaves no hidden name:
+        // another link keeps the old file, a symbolic link's target stays,
+        // and a directory is never replaced.
+        {"printf old > poem.txt.gol; ln poem.txt.gol other; G -f poem.txt && ! ls -A | grep '^[.]'",
+         0,
+         "",
+         {{"poem.txt.gol", "poem.gol"}, {"other", "old"}}},
+        {"printf old > target; ln -s target poem.txt.gol; G -f poem.txt && test ! -L poem.txt.gol",
+         0,
+         "",
+         {{"poem.txt.gol", "poem.gol"}, {"target", "old"}}},
+        {"mkdir poem.txt.gol; G -f poem.txt; s=$?; test -d poem.txt.gol && ! ls -A | grep '^[.]' "
+         "&& exit $s",
+         1,
+         "golomb: poem.txt.gol: Is a directory\n",
+         {}},
         {"G -f -o poem.txt poem.txt",
          1,
          "golomb: poem.txt: input and output are the same file\n",

@@ -96,7 +96,15 @@ bool SafeOutput::Write(const uint8_t* data, size_t size)
 {
     if (m_errno != 0)
         return false;
-    if (!WriteAll(m_fd, data, size))
+    if (m_gathered.size() + size > kGatherBytes && !Flush())
+        return false;
+    if (size < kGatherBytes)
+    {
+        if (m_gathered.capacity() == 0)
+            m_gathered.reserve(kGatherBytes);
+        m_gathered.insert(m_gathered.end(), data, data + size);
+    }
+    else if (!WriteAll(m_fd, data, size))
     {
         m_errno = errno;
         return false;
@@ -105,8 +113,18 @@ bool SafeOutput::Write(const uint8_t* data, size_t size)
     return true;
 }
 
+bool SafeOutput::Flush()
+{
+    if (m_errno == 0 && !m_gathered.empty() &&
+        !WriteAll(m_fd, m_gathered.data(), m_gathered.size()))
+        m_errno = errno;
+    m_gathered.clear();
+    return m_errno == 0;
+}
+
 bool SafeOutput::Commit(const struct stat* like, bool sync, std::string& error)
 {
+    Flush();
     if (!IsFile())
     {
         // Standard output stays open; a device opened by name is closed.
@@ -160,27 +178,11 @@ int SafeOutput::Name()
 {
     const InterruptionsHeld held;
     int failure = 0;
-    if (m_unnamed && !m_replace)
-        failure = LinkUnnamed(m_path);
-    else if (m_unnamed)
+    if (m_unnamed)
     {
-        // A link cannot replace a name: the file takes a hidden name of its
-        // own first, and that replaces the old one in one step.
-        std::vector<char> name = TemporaryPattern(m_path.substr(0, m_path.rfind('/') + 1),
-                                                  m_path.substr(m_path.rfind('/') + 1));
-        const size_t xs = std::strlen(name.data()) - 6;
-        do
-        {
-            for (size_t at = xs; name[at] != '\0'; ++at)
-                name[at] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-            failure = LinkUnnamed(name.data());
-        } while (failure == EEXIST);
-        if (failure == 0)
-        {
-            m_linking = name.data();
-            RemoveOnInterruption(m_linking.c_str());
-            failure = rename(name.data(), m_path.c_str()) == 0 ? 0 : errno;
-        }
+        failure = LinkUnnamed(m_path);
+        if (failure == EEXIST && m_replace)
+            failure = ReplaceWithUnnamed();
     }
     else if (m_replace)
         failure = rename(m_temporary.c_str(), m_path.c_str()) == 0 ? 0 : errno;
@@ -205,6 +207,39 @@ int SafeOutput::Name()
     return failure;
 }
 
+int SafeOutput::ReplaceWithUnnamed()
+{
+    // A link cannot replace a name: the file takes a hidden name of its own
+    // first, and that replaces the old one in one step.
+    std::vector<char> name = TemporaryPattern(m_path.substr(0, m_path.rfind('/') + 1),
+                                              m_path.substr(m_path.rfind('/') + 1));
+    const size_t xs = std::strlen(name.data()) - 6;
+    int failure;
+    do
+    {
+        for (size_t at = xs; name[at] != '\0'; ++at)
+            name[at] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
+        failure = LinkUnnamed(name.data());
+    } while (failure == EEXIST);
+    if (failure != 0)
+        return failure;
+    m_linking = name.data();
+    RemoveOnInterruption(m_linking.c_str());
+    // Exchanged, the old file takes the hidden name and is removed there.
+    // ext4 makes a rename over a file write the new file out first, to keep
+    // its content through a crash; that costs more than the whole restore
+    // of a small file, and a new name (without -f) has no such guard either.
+    if (renameat2(AT_FDCWD, name.data(), AT_FDCWD, m_path.c_str(), RENAME_EXCHANGE) != 0)
+        return rename(name.data(), m_path.c_str()) == 0 ? 0 : errno;
+    if (unlink(name.data()) == 0)
+        return 0;
+    // A directory (EISDIR) is never replaced: it goes back to its name.
+    const int refused = errno;
+    if (renameat2(AT_FDCWD, name.data(), AT_FDCWD, m_path.c_str(), RENAME_EXCHANGE) != 0)
+        return errno;
+    return refused;
+}
+
 int SafeOutput::LinkUnnamed(const std::string& name)
 {
     // Through /proc any caller may link the file; AT_EMPTY_PATH needs a
@@ -219,9 +254,14 @@ int SafeOutput::LinkUnnamed(const std::string& name)
 
 void SafeOutput::Abandon()
 {
-    CloseInPlace();
     if (!IsFile())
+    {
+        // Bytes sent toward a pipe or a device were on their way: what a
+        // failed stream decoded before its fault still reaches them.
+        Flush();
+        CloseInPlace();
         return;
+    }
     RemoveOnInterruption(nullptr);
     if (m_fd >= 0)
         close(m_fd);

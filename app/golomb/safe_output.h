@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 // Where one file's output goes. A named output is written into a file
 // without a name in its own directory (O_TMPFILE), made before the input is
@@ -36,7 +37,8 @@ public:
     // exists; not overwritten" when the name was taken meanwhile); nothing
     // of the output then stays.
     bool Commit(const struct stat* like, bool sync, std::string& error);
-    // Drops the output, if it is a file not yet committed.
+    // Drops the output, if it is a file not yet committed; standard output,
+    // a device or a FIFO is sent what it was given.
     void Abandon();
 
     uint64_t Written() const { return m_written; }
@@ -47,11 +49,20 @@ public:
     bool IsFile() const { return !m_path.empty() && !m_inPlace; }
 
 private:
+    // Writes smaller than this are gathered into one: a small file's
+    // header, code stream and last byte then cost one call, not three.
+    static const size_t kGatherBytes = 64 << 10;
+
+    // Writes what was gathered; false, with m_errno set, when that failed.
+    bool Flush();
     bool OpenNamedTemporary(const std::string& directory, const std::string& base,
                             std::string& error);
     // Gives the finished file its name; the errno of the failure, or 0.
     int Name();
     int LinkUnnamed(const std::string& name);
+    // Puts the unnamed file in place of the file `m_path` names; the errno
+    // of the failure, or 0.
+    int ReplaceWithUnnamed();
     // Closes a device or FIFO opened by name; the errno of the close, or 0.
     int CloseInPlace();
 
@@ -64,4 +75,5 @@ private:
     bool m_unnamed; // an O_TMPFILE file not yet named
     int m_errno;    // of the first failed write, or 0
     uint64_t m_written;
+    std::vector<uint8_t> m_gathered; // accepted, not yet written
 };
