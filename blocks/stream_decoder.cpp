@@ -92,10 +92,12 @@ bool StreamDecoder::ChooseWideWindow()
     if (m_window == Window::Sampled &&
         (m_symbolCount < kWideWindowSymbols || size_t(m_readEnd - m_readAt) < kInputMargin))
         return false;
-    m_wideTable.Build(m_divisor, m_remainderBits, m_bytes);
+    if (!m_wideTable)
+        m_wideTable.reset(new WideTable);
+    m_wideTable->Build(m_divisor, m_remainderBits, m_bytes);
     if (m_window == Window::Wide)
         return true;
-    return WideWindowPays(m_narrowTable, m_wideTable, m_remainderBits, BitCursor{m_readAt, 0, 0},
+    return WideWindowPays(m_narrowTable, *m_wideTable, m_remainderBits, BitCursor{m_readAt, 0, 0},
                           m_readEnd - kInputMargin);
 }
 
@@ -110,34 +112,21 @@ golomb::Status StreamDecoder::DecodeSymbols()
         size_t(m_readEnd - m_headerSet->Block()) < m_blockLimit)
         return DecodeShort();
     m_narrowTable.Build(m_divisor, m_remainderBits, m_bytes);
-    return ChooseWideWindow() ? DecodeAll(m_wideTable) : DecodeAll(m_narrowTable);
+    return ChooseWideWindow() ? DecodeAll(*m_wideTable) : DecodeAll(m_narrowTable);
 }
 
 golomb::Status StreamDecoder::DecodeShort()
 {
-    // The cursor loads 8 bytes at a time: the slack after the block is
-    // read, though nothing in it is counted.
+    // The exact reader loads 8 bytes at a time: the slack after the block
+    // is read, though nothing in it is used.
     std::memset(m_readEnd, 0, BlockSet::kSlack);
     uint8_t* const base = m_headerSet->input.data();
     uint8_t out[kShortStreamSymbols];
-    uint8_t* at = out;
-    // Code word by code word from a cursor while its refill stays inside
-    // the data and a round's output (at most 63 bytes, a bit a word) fits
-    // the count; DecodeAlone reads no lookup table, so the unbuilt one
-    // serves the book. The exact reader takes the rest and any long word.
-    const CodeBook<NarrowTable> book = {m_narrowTable, m_bytes, m_divisor, m_remainderBits};
+    // Word by word while the refills stay inside the data; the exact reader
+    // takes the rest, and any word longer than a refill.
     BitCursor cursor = {m_readAt, 0, 0};
-    const uint8_t* const inLast = m_readEnd - kInputMargin;
-    const ptrdiff_t roundRoom = 63;
-    while (out + m_symbolCount - at >= roundRoom && cursor.in <= inLast)
-    {
-        Refill(cursor);
-        if (!DecodeAlone(cursor, book, at))
-            break;
-        while (DecodeAlone(cursor, book, at))
-        {
-        }
-    }
+    uint8_t* const at = DecodeWords(cursor, WordBook{m_bytes, m_divisor, m_remainderBits},
+                                    m_readEnd - kInputMargin, out, out + m_symbolCount);
     ExactReader reader = {
         base, BitPosition(cursor, base), (m_readEnd - base) * 8, 0, m_divisor, m_remainderBits};
     uint32_t decoded = uint32_t(at - out);

@@ -151,7 +151,9 @@ private:
     // The table as a flat array, zero past its end: a lookup is one load.
     uint8_t m_bytes[golomb::kMaxTableSize];
     NarrowTable m_narrowTable;
-    WideTable m_wideTable;
+    // Made only for a stream long enough to try it: four times the narrow
+    // table's size, which a small call would otherwise allocate for nothing.
+    std::unique_ptr<WideTable> m_wideTable;
     Window m_window;
     int m_threads;
     bool m_inLanes;

@@ -33,6 +33,14 @@ template <class Table> struct CodeBook
     int width;
 };
 
+// What decoding a code word on its own needs: no lookup table.
+struct WordBook
+{
+    const uint8_t* bytes; // the symbol table, 256 entries, zero past its end
+    uint32_t divisor;
+    int width;
+};
+
 // Returned by DecodeRound when the next code word has more bits than are
 // counted: the careful reader must take it.
 const uint32_t kLongCodeWord = ~uint32_t(0);
@@ -82,9 +90,8 @@ inline BitCursor CursorAt(const uint8_t* base, int64_t position)
 }
 
 // Decodes the next code word on its own; false, having taken nothing, when
-// it has more bits than are counted.
-template <class Table>
-inline bool DecodeAlone(BitCursor& cursor, const CodeBook<Table>& code, uint8_t*& out)
+// it has more bits than are counted. `Book` is a WordBook or a CodeBook.
+template <class Book> inline bool DecodeAlone(BitCursor& cursor, const Book& code, uint8_t*& out)
 {
     const int ones = CountLeadingOnes(cursor.bits);
     const int length = ones + 1 + code.width;
@@ -97,6 +104,29 @@ inline bool DecodeAlone(BitCursor& cursor, const CodeBook<Table>& code, uint8_t*
     cursor.bits <<= length;
     cursor.count -= length;
     return true;
+}
+
+// The most code words one refill can hold: it counts at most 63 bits, and
+// a code word takes one at least.
+const ptrdiff_t kWordsPerRefill = 63;
+
+// Decodes code words one by one, without a lookup table, while a refill's
+// load stays at or before `inLast` and a refill's words fit before
+// `outEnd`; stops at a word longer than a refill counts, for the careful
+// reader. Returns the end of the output.
+inline uint8_t* DecodeWords(BitCursor& cursor, const WordBook& code, const uint8_t* inLast,
+                            uint8_t* out, const uint8_t* outEnd)
+{
+    while (cursor.in <= inLast && outEnd - out >= kWordsPerRefill)
+    {
+        Refill(cursor);
+        if (!DecodeAlone(cursor, code, out))
+            break;
+        while (DecodeAlone(cursor, code, out))
+        {
+        }
+    }
+    return out;
 }
 
 // Decodes a code word longer than the bits a refill counts, refilling as its

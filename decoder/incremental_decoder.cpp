@@ -1,4 +1,5 @@
 #include "decoder/incremental_decoder.h"
+#include "decoder/bit_cursor.h"
 #include "format/table_byte.h"
 
 #include <algorithm>
@@ -45,6 +46,26 @@ void IncrementalDecoder::StartStream()
     m_headerKnown = true;
 }
 
+void IncrementalDecoder::DecodeWhole(const uint8_t* in, size_t inSize, size_t& inPos, uint8_t* out,
+                                     size_t outSize, size_t& outPos)
+{
+    if (inSize - inPos < kInputMargin)
+        return;
+    assert(m_bitCount <= 63);
+    // The cursor takes the pending bits as they are: at the top, zero below.
+    BitCursor cursor = {in + inPos, m_bits, m_bitCount};
+    const size_t room = std::min<size_t>(outSize - outPos, m_remaining);
+    uint8_t* const end = DecodeWords(cursor, WordBook{m_bytes, m_divisor, m_width},
+                                     in + inSize - kInputMargin, out + outPos, out + outPos + room);
+    m_remaining -= uint32_t(end - (out + outPos));
+    outPos = size_t(end - out);
+    inPos = size_t(cursor.in - in);
+    // The bits below the count are the next byte's, which the careful loop
+    // reads again from inPos.
+    m_bitCount = cursor.count;
+    m_bits = m_bitCount == 0 ? 0 : cursor.bits & ~uint64_t(0) << (64 - m_bitCount);
+}
+
 IncrementalDecoder::Result IncrementalDecoder::Run(const uint8_t* in, size_t inSize, size_t& inPos,
                                                    uint8_t* out, size_t outSize, size_t& outPos,
                                                    bool atEnd)
@@ -68,6 +89,10 @@ IncrementalDecoder::Result IncrementalDecoder::Run(const uint8_t* in, size_t inS
             result = Result::NeedRoom;
             break;
         }
+        if (m_ones == 0 && !m_zeroRead)
+            DecodeWhole(in, inSize, inPos, out, outSize, outPos);
+        if (m_remaining == 0 || outPos == outSize)
+            continue;
         // Whole bytes while there is room for them: a code word's remainder
         // takes 8 bits at most, so 57 or more bits hold what one step needs
         // once its ones are counted.

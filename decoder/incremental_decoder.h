@@ -43,6 +43,10 @@ private:
     // Gathers header bytes; true once the header and table are complete.
     bool GatherHeader(const uint8_t* in, size_t inSize, size_t& inPos);
     void StartStream();
+    // Decodes whole code words a refill at a time while the input has 8
+    // bytes ahead and room and count allow; at a code word's start only.
+    void DecodeWhole(const uint8_t* in, size_t inSize, size_t& inPos, uint8_t* out, size_t outSize,
+                     size_t& outPos);
 
     uint8_t m_gathered[golomb::kMaxHeaderBytes];
     size_t m_gatheredSize;

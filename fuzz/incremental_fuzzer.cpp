@@ -4,8 +4,10 @@
 // end where the one-shot call says it is.
 #include <golomb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -24,27 +26,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         capacity = header.symbol_count;
     // A code word takes a bit at least: more room than this is never used.
     capacity = capacity < 8 * size ? capacity : 8 * size;
-    Bytes expected(capacity);
+    // Left unset: filling the room that an announced count asks for, and
+    // the pages it takes, would cost more than decoding most inputs.
+    const std::unique_ptr<uint8_t[]> expected(new uint8_t[capacity + 1]);
     size_t expectedSize = 0;
     size_t used = 0;
     const golomb_status oneShot =
-        golomb_decode(data, size, expected.data(), capacity, &expectedSize, &used);
-    expected.resize(expectedSize);
+        golomb_decode(data, size, expected.get(), capacity, &expectedSize, &used);
 
     golomb_decoder* const decoder = golomb_decoder_create();
     if (!decoder)
         std::abort();
     Bytes output;
-    uint8_t room[64];
+    output.reserve(expectedSize);
+    // The first calls split the header, the table and the first code words
+    // every way; the rest go in large pieces, so that a stream of many
+    // symbols costs some calls, not one a few bytes (the target's pace).
+    const size_t kSmallSteps = 512;
+    const size_t kLargePiece = 64 << 10;
+    static uint8_t room[kLargePiece];
     golomb_in in = {data, 0, 0};
     golomb_status status = GOLOMB_NEED_MORE;
     for (size_t step = 0; status == GOLOMB_NEED_MORE; ++step)
     {
         // The piece and room sizes vary with the step, from the input's own
         // bytes.
-        const size_t piece = 1 + (step < size ? data[step] : step) % most;
+        const size_t bound = step < kSmallSteps ? most : kLargePiece;
+        const size_t piece = 1 + (step < size ? data[step] * 257u + step : step) % bound;
         in.size = in.pos + piece < size ? in.pos + piece : size;
-        golomb_out out = {room, 1 + (step * 7 + piece) % most, 0};
+        golomb_out out = {room, 1 + (step * 7 + piece) % bound, 0};
         status = golomb_decoder_run(decoder, &in, &out, in.size == size);
         output.insert(output.end(), room, room + out.pos);
     }
@@ -54,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const golomb_status wanted = oneShot == GOLOMB_OUTPUT_FULL ? GOLOMB_TRUNCATED : oneShot;
     if (status != wanted)
         std::abort();
-    if (oneShot != GOLOMB_OUTPUT_FULL && output != expected)
+    if (oneShot != GOLOMB_OUTPUT_FULL &&
+        (output.size() != expectedSize ||
+         !std::equal(output.begin(), output.end(), expected.get())))
         std::abort();
     if (status == GOLOMB_COMPLETE && in.pos != used)
         std::abort();
