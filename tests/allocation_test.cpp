@@ -23,9 +23,27 @@ void* Allocate(std::size_t size, std::size_t alignment)
         return memory;
     throw std::bad_alloc();
 }
+
+void* AllocateOrNull(std::size_t size, std::size_t alignment) noexcept
+{
+    try
+    {
+        return Allocate(size, alignment);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+}
 } // namespace
 
+// Every form is replaced, so that nothing reaches a sanitizer's allocator
+// from one side and this file's from the other.
 void* operator new(std::size_t size)
+{
+    return Allocate(size, alignof(std::max_align_t));
+}
+void* operator new[](std::size_t size)
 {
     return Allocate(size, alignof(std::max_align_t));
 }
@@ -33,7 +51,31 @@ void* operator new(std::size_t size, std::align_val_t alignment)
 {
     return Allocate(size, std::size_t(alignment));
 }
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return Allocate(size, std::size_t(alignment));
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size, alignof(std::max_align_t));
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size, alignof(std::max_align_t));
+}
+void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size, std::size_t(alignment));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
+{
+    return AllocateOrNull(size, std::size_t(alignment));
+}
 void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory) noexcept
 {
     std::free(memory);
 }
@@ -41,11 +83,39 @@ void operator delete(void* memory, std::size_t) noexcept
 {
     std::free(memory);
 }
+void operator delete[](void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 void operator delete(void* memory, std::align_val_t) noexcept
 {
     std::free(memory);
 }
+void operator delete[](void* memory, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
 void operator delete(void* memory, std::size_t, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept
 {
     std::free(memory);
 }
