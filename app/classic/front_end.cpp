@@ -3,8 +3,9 @@
 #include "app/classic/direct_read.h"
 #include "app/classic/tool_log.h"
 #include "app/classic/wx_streams.h"
-#include "app/common/file_kinds.h"
+#include "app/common/input_policy.h"
 #include "app/common/interruption.h"
+#include "app/common/output_policy.h"
 #include "app/common/printable.h"
 #include "app/common/progress_line.h"
 #include "app/common/spooled_source.h"
@@ -77,7 +78,9 @@ std::string RunOn(const Tool& tool, FileInputStream& file, OutputFile& output,
 {
     WxSource stream(&file);
     std::unique_ptr<SpooledSource> spool;
-    if (tool.readsTwice && !Rereadable(file.GetFile()->fd()))
+    struct stat opened;
+    const int fd = file.GetFile()->fd();
+    if (tool.readsTwice && (fstat(fd, &opened) != 0 || !Rereadable(fd, opened)))
         spool.reset(new SpooledSource(stream, TemporaryDirectory()));
     golomb::Source& source = spool ? static_cast<golomb::Source&>(*spool) : stream;
     const golomb::Status status = output.Close(tool.run(file, source, output, options));
@@ -117,16 +120,22 @@ int RunTool(const Tool& tool, int argc, char** argv)
     std::string message;
     if (!InputExists(inputPath) || !outputPath.IsOk())
         message = kErrorLine;
-    // Opening the output truncates it, so it must never be the input.
-    else if (SameFile(SystemName(inputPath).c_str(), SystemName(outputPath).c_str()))
-        message = "Error: input and output are the same file\n";
     else
     {
         FileInputStream input(inputPath.GetFullPath());
+        FileAt outputAt;
+        outputAt.name = SystemName(outputPath);
         OutputFile output(outputPath, toStandardOutput);
         golomb::Options options;
         options.progress = progress.Report();
-        message = input.IsOk() ? RunOn(tool, input, output, options) : kCouldNotRead;
+        if (!input.IsOk())
+            message = kCouldNotRead;
+        // Opening the output truncates it, so it must never be the input,
+        // however either is named.
+        else if (SameAsInput(input.GetFile()->fd(), outputAt))
+            message = "Error: " + std::string(RefusalText(OutputRefused::SameAsInput)) + "\n";
+        else
+            message = RunOn(tool, input, output, options);
     }
     if (message.empty())
         return 0;

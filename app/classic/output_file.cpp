@@ -1,10 +1,11 @@
 #include "app/classic/output_file.h"
 
-#include "app/common/file_kinds.h"
 #include "app/common/interruption.h"
+#include "app/common/output_policy.h"
 
 #include <wx/strconv.h>
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -48,7 +49,7 @@ wxOutputStream* OutputFile::Open()
         S_ISREG(opened.st_mode) && realpath(SystemName(m_path).c_str(), target))
     {
         m_removable = target;
-        RemoveOnInterruption(m_removable.c_str());
+        RemoveOnInterruption(AT_FDCWD, m_removable.c_str());
     }
     return m_stream.get();
 }
@@ -75,5 +76,5 @@ void OutputFile::Remove()
 
 void OutputFile::Keep()
 {
-    RemoveOnInterruption(nullptr);
+    RemoveOnInterruption(AT_FDCWD, nullptr);
 }

@@ -48,10 +48,22 @@ class WxSink : public golomb::Sink
 public:
     explicit WxSink(wxOutputStream* stream) : m_stream(stream) {}
 
+    // A write the system took only in part (a disk that filled, a file
+    // size limit reached) is no error to wx and logs nothing: the rest is
+    // written again, and that write fails with the system's reason, which
+    // wx logs.
     bool Write(const uint8_t* data, size_t size) override
     {
-        m_stream->Write(data, size);
-        return m_stream->LastWrite() == size && m_stream->GetLastError() != wxSTREAM_WRITE_ERROR;
+        while (size > 0)
+        {
+            m_stream->Write(data, size);
+            const size_t wrote = m_stream->LastWrite();
+            if (wrote == 0 || m_stream->GetLastError() == wxSTREAM_WRITE_ERROR)
+                return false;
+            data += wrote;
+            size -= wrote;
+        }
+        return true;
     }
 
 private:

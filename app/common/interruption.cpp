@@ -2,6 +2,7 @@
 
 #include "app/common/progress_line.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,9 +11,19 @@
 
 namespace
 {
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+const int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGPIPE, SIGALRM,
+                        SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
-std::atomic<const char*> g_removable(nullptr);
+// The directory and the name travel as one, so that the handler never sees
+// the name of one file with the directory of another.
+struct Removable
+{
+    int dir;
+    const char* name;
+};
+
+Removable g_slots[2];
+std::atomic<const Removable*> g_removable(nullptr);
 
 sigset_t Interruptions()
 {
@@ -27,8 +38,8 @@ sigset_t Interruptions()
 // heap and stdio included.
 void OnInterruption(int signal)
 {
-    if (const char* const path = g_removable.load())
-        unlink(path);
+    if (const Removable* const file = g_removable.load())
+        unlinkat(file->dir, file->name, 0);
     ProgressLine::Clear();
     struct sigaction fallback = {};
     fallback.sa_handler = SIG_DFL;
@@ -40,8 +51,8 @@ void OnInterruption(int signal)
 
 void HandleInterruptions()
 {
-    static_assert(std::atomic<const char*>::is_always_lock_free,
-                  "the handler reads the path without a lock");
+    static_assert(std::atomic<const Removable*>::is_always_lock_free,
+                  "the handler reads the file without a lock");
     struct sigaction action = {};
     action.sa_handler = OnInterruption;
     action.sa_mask = Interruptions();
@@ -51,11 +62,23 @@ void HandleInterruptions()
         if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN)
             sigaction(signal, &action, nullptr);
     }
+    signal(SIGXFSZ, SIG_IGN);
 }
 
-void RemoveOnInterruption(const char* path)
+void RemoveOnInterruption(int dir, const char* name)
 {
-    g_removable.store(path);
+    if (!name)
+    {
+        g_removable.store(nullptr);
+        return;
+    }
+    // The handler may be reading the slot in use: the other one is filled,
+    // then published. Only one thread names files, so two slots suffice.
+    const Removable* const current = g_removable.load();
+    Removable* const next = current == &g_slots[0] ? &g_slots[1] : &g_slots[0];
+    next->dir = dir;
+    next->name = name;
+    g_removable.store(next);
 }
 
 InterruptionsHeld::InterruptionsHeld()

@@ -2,19 +2,24 @@
 
 #include <signal.h>
 
-// SIGINT, SIGTERM and SIGHUP still end the process by the same signal, so
-// that the shell sees 128 + n, but first remove the output file a run left
-// half-written and clear the progress line. A signal that was ignored when
-// the program started stays ignored, as nohup asks.
+// A signal that ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE,
+// SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF) still ends it by
+// the same signal, so that the shell sees 128 + n, but first removes the
+// output file a run left half-written and clears the progress line. A signal
+// that was ignored when the program started stays ignored, as nohup asks.
+// SIGXFSZ is ignored: a write past the file size limit then fails with
+// EFBIG ("File too large") and the run cleans up as after any failed write.
 void HandleInterruptions();
 
 // The file an interruption removes: a regular file the run created or
-// truncated by name; null for none. `path` must stay valid until replaced.
-void RemoveOnInterruption(const char* path);
+// truncated, named by `name` relative to the directory `dir` (AT_FDCWD for
+// the working one); a null name for none. `name` must stay valid until
+// replaced.
+void RemoveOnInterruption(int dir, const char* name);
 
-// Holds SIGINT, SIGTERM and SIGHUP back from this thread for its scope, so
-// that none falls between creating a file and naming it for removal; one
-// that arrived meanwhile is delivered, and handled, when the scope ends.
+// Holds those signals back from this thread for its scope, so that none
+// falls between creating a file and naming it for removal; one that arrived
+// meanwhile is delivered, and handled, when the scope ends.
 class InterruptionsHeld
 {
 public:

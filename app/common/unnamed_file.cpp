@@ -1,11 +1,12 @@
 #include "app/common/unnamed_file.h"
 
+#include "app/common/hidden_name.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 int OpenUnnamed(const std::string& directory)
 {
@@ -13,12 +14,10 @@ int OpenUnnamed(const std::string& directory)
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
         return fd;
     // The name exists only for the moment it takes to remove it again.
-    std::string pattern = directory + "/.golomb-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int named = mkostemp(name.data(), O_CLOEXEC);
+    std::string name;
+    const int named = CreateHidden(AT_FDCWD, directory + "/", "golomb", name);
     if (named >= 0)
-        unlink(name.data());
+        unlink(name.c_str());
     return named;
 }
 

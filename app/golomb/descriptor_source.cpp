@@ -38,27 +38,14 @@ size_t DescriptorSource::ReadDescriptor(uint8_t* into, size_t size)
 {
     if (m_errno != 0 || m_ended)
         return 0;
-    if (!m_regular)
-        return ReadAll(m_fd, into, size, m_errno);
-    // A short read that reaches the size the file had when it was opened is
-    // its end: asking again would cost a call a file for nothing. One that
-    // stops short of it (a signal, or a file that shrank) is asked again, so
-    // a file is never taken as shorter than it was. Bytes appended later
-    // make the file differ from its status, which --rm checks.
-    size_t got = 0;
-    while (got < size)
-    {
-        const size_t now = ReadSome(m_fd, into + got, size - got, m_errno);
-        got += now;
-        m_offset += int64_t(now);
-        if (now == 0)
-            break;
-        if (got < size && m_offset >= m_size)
-        {
-            m_ended = true;
-            break;
-        }
-    }
+    // Only a read that returns nothing ends the input. The size the file
+    // reported when it was opened says nothing of that: /proc and /sys
+    // report 0 or a guess, a FUSE file what its server likes, and any file
+    // may grow. Bytes appended later make the file differ from its status,
+    // which --rm checks.
+    const size_t got = ReadAll(m_fd, into, size, m_errno);
+    m_offset += int64_t(got);
+    m_ended = m_regular && got < size && m_errno == 0;
     return got;
 }
 

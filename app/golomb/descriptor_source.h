@@ -48,7 +48,7 @@ private:
     bool m_regular;
     int64_t m_size;                 // a regular file's, when it was opened
     int64_t m_offset;               // the descriptor's, in a regular file
-    bool m_ended;                   // a short read in a regular file reached m_size
+    bool m_ended;                   // a read returned nothing: the input's end
     bool m_keepRecent;              // a pipe whose streams NextStream will separate
     int64_t m_streamStart;          // the offset where the current stream began, in a regular file
     uint64_t m_streamRead;          // bytes handed out since the current stream began

@@ -1,6 +1,6 @@
 // golomb: the everyday command, with the conventions of gzip, xz and zstd.
-#include "app/common/file_kinds.h"
 #include "app/common/interruption.h"
+#include "app/common/output_policy.h"
 #include "app/common/printable.h"
 #include "app/common/standard_descriptors.h"
 #include "app/golomb/command_line.h"
@@ -13,9 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <thread>
 
 namespace
 {
@@ -42,7 +44,7 @@ bool NamesTerminal(const std::string& path)
 // input is no compressed file.
 bool TerminalRefused(const CommandLine& line)
 {
-    if (line.force || line.mode == CommandLine::Mode::List)
+    if (line.force)
         return false;
     bool usesStdin = line.files.empty();
     for (const std::string& file : line.files)
@@ -122,6 +124,10 @@ int main(int argc, char** argv)
     }
     if (TerminalRefused(line))
         return 1;
+    // A thread beyond the cores does no work sooner, and holds a buffer set
+    // of its own (about 1.5 MiB): -T N runs one a core at most.
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    line.threads = std::min(line.threads, cores);
 
     HandleInterruptions();
     // Many files in one run reuse the coders' buffers and tables: held on

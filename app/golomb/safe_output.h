@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/common/file_at.h"
 #include "golomb/stream.h"
 
 #include <sys/stat.h>
@@ -17,10 +18,10 @@
 class SafeOutput : public golomb::Sink
 {
 public:
-    // `path`, once committed; an empty one is standard output. `replace`
+    // `path`, once committed; an empty name is standard output. `replace`
     // lets Commit put the file in place of one of that name, which it
     // otherwise refuses, however late that came.
-    SafeOutput(const std::string& path, bool replace);
+    SafeOutput(const FileAt& path, bool replace);
     ~SafeOutput() override { Abandon(); }
     SafeOutput(const SafeOutput&) = delete;
     SafeOutput& operator=(const SafeOutput&) = delete;
@@ -46,7 +47,7 @@ public:
     int WriteErrno() const { return m_errno; }
     // True when the output is a file of its own, made by Commit: only then
     // do its bytes stay once the input is gone.
-    bool IsFile() const { return !m_path.empty() && !m_inPlace; }
+    bool IsFile() const { return !m_path.name.empty() && !m_inPlace; }
 
 private:
     // Writes smaller than this are gathered into one: a small file's
@@ -59,17 +60,17 @@ private:
                             std::string& error);
     // Gives the finished file its name; the errno of the failure, or 0.
     int Name();
-    int LinkUnnamed(const std::string& name);
+    // Gives the unnamed file the output's name; the errno of the failure, or 0.
+    int LinkUnnamed();
     // Puts the unnamed file in place of the file `m_path` names; the errno
     // of the failure, or 0.
     int ReplaceWithUnnamed();
     // Closes a device or FIFO opened by name; the errno of the close, or 0.
     int CloseInPlace();
 
-    std::string m_path;
+    FileAt m_path;
     bool m_replace;
     std::string m_temporary; // the stand-in name, where there are no unnamed files
-    std::string m_linking;   // a name given to the unnamed file while it replaces another
     int m_fd;
     bool m_inPlace; // a named device or FIFO, opened as it stands
     bool m_unnamed; // an O_TMPFILE file not yet named
