@@ -19,6 +19,7 @@
 namespace
 {
 const std::string kGolomb = GOLOMB_PATH;
+const std::string kEncoder = GOLOMB_ENCODE_PATH;
 const std::string kSource = GOLOMB_SOURCE_DIR;
 const char* const kAbsent = "(absent)";
 
@@ -366,6 +367,71 @@ TEST_F(GolombCliTest, Cases)
          "",
          {{"list", "t\nt/a\nt/a/x\nt/y\n"}, {"t/a/x", "poem.txt"}}},
         {"G -r -o x dir", 1, "golomb: -o names the output of one input only\n", {}},
+        // An input is read until the system says it ends, whatever size it
+        // reports: /proc files report 0. Both programs give the same bytes.
+        {"cat /proc/kallsyms > k; G -c /proc/kallsyms | G -dc | cmp - k && G -c < /proc/kallsyms "
+         "| G -dc | cmp - k && G -o k.gol /proc/kallsyms && G -dc k.gol | cmp - k && "
+         "$E /proc/kallsyms e.gol && cmp e.gol k.gol",
+         0,
+         "",
+         {}},
+        // An empty file is read twice like any other: no temporary copy.
+        {": > e; TMPDIR=/nonexistent G e && TMPDIR=/nonexistent $E e e2.gol",
+         0,
+         "",
+         {{"e.gol", std::string(7, '\0')}, {"e2.gol", std::string(7, '\0')}}},
+        {"mkdir t; : > t/__init__.py; TMPDIR=/nonexistent G -r t",
+         0,
+         "",
+         {{"t/__init__.py.gol", std::string(7, '\0')}}},
+        // The output is never the input, however it is named: the file
+        // behind standard input, a symbolic link, another hard link.
+        {"cp poem.txt x; G -f -o x < x",
+         1,
+         "golomb: \\(stdin\\): input and output are the same file\n",
+         {{"x", "poem.txt"}}},
+        {"cp poem.gol y; G -d -f -o y < y",
+         1,
+         "golomb: \\(stdin\\): input and output are the same file\n",
+         {{"y", "poem.gol"}}},
+        {"ln -s poem.txt l; G -f -o l poem.txt",
+         1,
+         "golomb: poem.txt: input and output are the same file\n",
+         {{"poem.txt", "poem.txt"}}},
+        {"ln poem.gol h; G -d -f -o h poem.gol",
+         1,
+         "golomb: poem.gol: input and output are the same file\n",
+         {{"poem.gol", "poem.gol"}}},
+        // A directory named as the output, however it is spelt.
+        {"G -o dir poem.txt", 1, "golomb: dir: Is a directory\n", {}},
+        {"G -f -o dir/ poem.txt", 1, "golomb: dir/: Is a directory\n", {}},
+        {"G -d -o dir/. poem.gol", 1, "golomb: dir/.: Is a directory\n", {}},
+        {"G -f -o . poem.txt", 1, "golomb: .: Is a directory\n", {}},
+        // A name that is the suffix alone has nothing to restore to.
+        {"mkdir t; cp poem.gol t/.gol; G -d t/.gol",
+         2,
+         "golomb: t/.gol: unknown suffix -- ignored\n",
+         {}},
+        {"mkdir t; cp poem.gol t/.gol; cp poem.gol t/a.gol; G -dr t",
+         2,
+         "golomb: t/.gol: unknown suffix -- ignored\n",
+         {{"t/a", "poem.txt"}}},
+        // A write past the file size limit fails like any other, and leaves
+        // nothing; the classic pair gives the system's reason too.
+        {"seq 100000 > big; (ulimit -f 20; G big)",
+         1,
+         "golomb: big.gol: File too large\n",
+         {{"big.gol", kAbsent}}},
+        {"seq 100000 > big; (ulimit -f 20; $E big big.gol)",
+         1,
+         "golomb-encode: can't write to file descriptor [0-9]+ \\(error 27: File too large\\)\n",
+         {},
+         "Error: could not write the output file\n"},
+        // -T above the cores runs as many as help.
+        {"G -T1024 poem.txt && G -d -T1024 -c poem.txt.gol | cmp - poem.txt",
+         0,
+         "",
+         {{"poem.txt.gol", "poem.gol"}}},
     };
     for (const CliCase& c : cases)
     {
@@ -380,7 +446,8 @@ TEST_F(GolombCliTest, Cases)
             else
                 ++at;
         }
-        const ProcessResult result = RunShell("cd " + Quoted(dir.Root()) + " && " + command);
+        const ProcessResult result =
+            RunShell("cd " + Quoted(dir.Root()) + " && E=" + Quoted(kEncoder) + " && " + command);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.command << "\n" << result.err;
         EXPECT_TRUE(std::regex_match(result.err, std::regex(c.err))) << c.command << "\n"
                                                                      << result.err;
@@ -529,7 +596,8 @@ TEST_F(GolombCliTest, CompressedDataNeverMeetsATerminal)
                  {"-o /dev/tty poem.txt",
                   "/dev/tty: compressed data not written to a terminal; use -f to force"},
                  {"", "compressed data not written to a terminal; use -f to force"},
-                 {"-d", "compressed data not read from a terminal; use -f to force"}};
+                 {"-d", "compressed data not read from a terminal; use -f to force"},
+                 {"-l", "compressed data not read from a terminal; use -f to force"}};
     for (const auto& c : cases)
     {
         const ProcessResult shown = RunProcess(

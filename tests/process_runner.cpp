@@ -48,7 +48,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv)
         dup2(nullFd, 0);
         dup2(fileno(errors), 2);
         dup2(pipeFds[1], 1);
+        // Only descriptor 1 may hold the pipe open: a daemon the run starts
+        // would otherwise keep it open past the run's end.
         close(pipeFds[0]);
+        close(pipeFds[1]);
         Exec(argv);
     }
     close(pipeFds[1]);
@@ -173,8 +176,11 @@ int Start(const std::vector<std::string>& argv, const std::string& tmp,
     const pid_t pid = fork();
     if (pid == 0)
     {
-        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-            ::signal(signal, SIG_DFL);
+        // Whatever the test runner ignores, the run must not inherit: a
+        // signal ignored at its start stays ignored, as nohup asks.
+        for (int signal = 1; signal < NSIG; ++signal)
+            if (signal != SIGKILL && signal != SIGSTOP)
+                ::signal(signal, SIG_DFL);
         setenv("TMPDIR", tmp.c_str(), 1);
         const int out = open(standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, STDOUT_FILENO);
@@ -194,4 +200,50 @@ bool HoldsUnnamedFile(int pid)
             return true;
     }
     return false;
+}
+
+ProcessResult RunPausedAtFirstMessage(const std::vector<std::string>& argv,
+                                      const std::function<bool()>& ready,
+                                      const std::function<void()>& meanwhile)
+{
+    int errors[2];
+    if (pipe(errors) != 0)
+        throw std::runtime_error("pipe failed");
+    // The smallest pipe the system makes, filled while it cannot block.
+    const long room = fcntl(errors[1], F_SETPIPE_SZ, 4096);
+    const int flags = fcntl(errors[1], F_GETFL);
+    fcntl(errors[1], F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(size_t(room > 0 ? room : 65536), 'x');
+    size_t filled = 0;
+    ssize_t wrote;
+    while ((wrote = write(errors[1], filler.data(), filler.size())) > 0)
+        filled += size_t(wrote);
+    fcntl(errors[1], F_SETFL, flags);
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        const int nullFd = open("/dev/null", O_RDWR);
+        dup2(nullFd, 0);
+        dup2(nullFd, 1);
+        dup2(errors[1], 2);
+        close(errors[0]);
+        Exec(argv);
+    }
+    close(errors[1]);
+    ProcessResult result{-1, 0, std::string(), std::string(), 0};
+    WaitFor(ready);
+    meanwhile();
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(errors[0], buffer, sizeof buffer)) > 0)
+        result.err.append(buffer, size_t(got));
+    close(errors[0]);
+    result.err.erase(0, filled);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
 }

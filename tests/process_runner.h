@@ -2,6 +2,7 @@
 
 #include "tests/reference_decoder.h"
 
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -71,10 +72,18 @@ private:
     int m_writer;
 };
 
-// Starts `argv` with default signal handling, TMPDIR set to `tmp`, and
+// Starts `argv` with every signal's default handling, TMPDIR set to `tmp`, and
 // standard output on the file `standardOutput`; returns its process id.
 int Start(const std::vector<std::string>& argv, const std::string& tmp,
           const std::string& standardOutput);
+
+// Runs `argv` as RunProcess does, but with standard error on a pipe filled
+// to the brim: the run stops at its first message, until `meanwhile` has
+// run. `meanwhile` is called once `ready` holds (ten seconds at most), so
+// that a test can change the files between two steps of a run.
+ProcessResult RunPausedAtFirstMessage(const std::vector<std::string>& argv,
+                                      const std::function<bool()>& ready,
+                                      const std::function<void()>& meanwhile);
 
 // True when process `pid` holds a file whose name has been removed, such as
 // the encoder's temporary copy of its input.

@@ -13,7 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -125,9 +124,10 @@ int main(int argc, char** argv)
     if (TerminalRefused(line))
         return 1;
     // A thread beyond the cores does no work sooner, and holds a buffer set
-    // of its own (about 1.5 MiB): -T N runs one a core at most.
-    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
-    line.threads = std::min(line.threads, cores);
+    // of its own (about 1.5 MiB): -T N above the cores runs as -T0 does,
+    // one a core up to the number past which more do not pay.
+    if (line.threads > int(std::thread::hardware_concurrency()))
+        line.threads = 0;
 
     HandleInterruptions();
     // Many files in one run reuse the coders' buffers and tables: held on
