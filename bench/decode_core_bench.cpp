@@ -56,7 +56,7 @@ void DecodeCore(benchmark::State& state, double ratio, int threads)
     options.threads = threads;
     for (auto _ : state)
     {
-        golomb::MemorySource input(encoded.data(), encoded.size());
+        golomb::detail::MemorySource input(encoded.data(), encoded.size());
         CountingSink output;
         benchmark::DoNotOptimize(golomb::DecodeStream(input, output, options));
     }
@@ -70,7 +70,7 @@ void EncodeCore(benchmark::State& state, double ratio, int threads)
     options.threads = threads;
     for (auto _ : state)
     {
-        golomb::MemorySource input(data.data(), data.size());
+        golomb::detail::MemorySource input(data.data(), data.size());
         CountingSink output;
         benchmark::DoNotOptimize(golomb::EncodeStream(input, output, options));
     }

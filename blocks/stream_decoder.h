@@ -145,7 +145,8 @@ private:
     uint8_t* m_readAt;
     uint8_t* m_readEnd;
     uint64_t m_firstBlock;
-    size_t m_blockSize; // of the buffers
+    int64_t m_inputLength; // as the source tells it, -1 when unknown
+    size_t m_blockSize;    // of the buffers
     size_t m_blockLimit;
 
     // The table as a flat array, zero past its end: a lookup is one load.

@@ -41,10 +41,16 @@ template <class Table> golomb::Status StreamDecoder::DecodeAll(const Table& tabl
     m_carry = Carry();
     m_written = 0;
     // A file that fits its first block never starts a helper.
-    const int threads = size_t(m_readEnd - m_headerSet->Block()) == m_blockLimit ? m_threads : 1;
+    const int threads = size_t(m_readEnd - m_headerSet->Block()) == m_blockLimit
+                            ? ThreadTeam::ForInput(m_threads, m_inputLength, m_blockLimit)
+                            : 1;
     m_pool.Grow(threads + 1);
     while (int(m_workers.size()) < threads)
-        m_workers.emplace_back(new Worker(BlockSet::GuessRoom(m_blockSize)));
+    {
+        // Owned before the vector grows, which may throw too.
+        std::unique_ptr<Worker> worker(new Worker(BlockSet::GuessRoom(m_blockSize)));
+        m_workers.push_back(std::move(worker));
+    }
     // Until a guess has measured it, assume the shortest code words.
     for (const std::unique_ptr<Worker>& worker : m_workers)
         worker->bytesPerSymbol = (1 + m_remainderBits) / 8.0;

@@ -40,7 +40,9 @@ golomb::Status StreamEncoder::Encode(golomb::Sink* output)
 // The threads that take part: a file of one block never starts a helper.
 int StreamEncoder::Threads()
 {
-    const int threads = m_work == 0 || m_work > 2 * m_blockSize ? m_threads : 1;
+    const int threads = m_work == 0 || m_work > 2 * m_blockSize
+                            ? ThreadTeam::ForInput(m_threads, m_length, m_blockSize)
+                            : 1;
     m_pool.Grow(threads + 1);
     return threads;
 }

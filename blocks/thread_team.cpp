@@ -9,10 +9,18 @@ namespace golomb::detail
 int ThreadTeam::Resolve(int requested)
 {
     if (requested > 0)
-        return requested;
+        return std::min(requested, kMostRequestedThreads);
     // Asked once a process: the system tells it by reading a file.
     static const int cores = int(std::thread::hardware_concurrency());
     return std::max(1, std::min(cores, kMostThreads));
+}
+
+int ThreadTeam::ForInput(int threads, int64_t length, size_t blockSize)
+{
+    if (length < 0)
+        return threads;
+    const uint64_t blocks = (uint64_t(length) + blockSize - 1) / blockSize;
+    return int(std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(threads), blocks)));
 }
 
 void ThreadTeam::Run(int threads, const std::function<void(int)>& work,
@@ -24,8 +32,12 @@ void ThreadTeam::Run(int threads, const std::function<void(int)>& work,
     std::exception_ptr first;
     try
     {
+        // Owned before the vector grows, which may throw too.
         while (int(m_helpers.size()) < threads - 1)
-            m_helpers.emplace_back(new HelperThread());
+        {
+            std::unique_ptr<HelperThread> helper(new HelperThread());
+            m_helpers.push_back(std::move(helper));
+        }
         for (; posted < threads - 1; ++posted)
         {
             const int helper = posted + 1;

@@ -2,6 +2,8 @@
 
 #include "blocks/helper_thread.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -17,8 +19,11 @@ class ThreadTeam
 {
 public:
     // The threads `requested` stands for: 1 the calling thread alone, N that
-    // many, 0 one a core, up to kMostThreads.
+    // many up to kMostRequestedThreads, 0 one a core up to kMostThreads.
     static int Resolve(int requested);
+    // At most one thread a block of an input of `length` bytes (-1 when
+    // unknown) read in blocks of `blockSize`: more would find nothing to do.
+    static int ForInput(int threads, int64_t length, size_t blockSize);
 
     // Runs work(0) on the calling thread and work(1) to work(threads - 1) on
     // helpers, and waits for them all. When one throws, `stop` is called, so
@@ -34,5 +39,10 @@ private:
 // in order by one thread at a time, and reading and writing the data are
 // copies that do not spread.
 const int kMostThreads = 16;
+
+// The most threads any run starts, whatever it was asked, as zstd caps its
+// workers: each holds buffers of its own, and more than this could not be
+// kept busy by the one thread that writes blocks in order.
+const int kMostRequestedThreads = 256;
 
 } // namespace golomb::detail

@@ -15,7 +15,8 @@ const size_t kBufferSize = 32 * 1024;
 
 IncrementalEncoder::IncrementalEncoder()
     : m_counts(), m_counted(0), m_buffer(kBufferSize), m_ready(0), m_taken(0),
-      m_packer(m_buffer.data()), m_coded(0), m_finished(false)
+      m_packer(m_buffer.data()), m_coded(0), m_finished(false), m_stage(Stage::Counting),
+      m_failure(Result::Complete)
 {
 }
 
@@ -31,15 +32,27 @@ void IncrementalEncoder::Reset()
     m_tally.Clear();
     m_coded = 0;
     m_finished = false;
+    m_stage = Stage::Counting;
+    m_failure = Result::Complete;
 }
 
-bool IncrementalEncoder::Count(const uint8_t* data, size_t size)
+IncrementalEncoder::CountResult IncrementalEncoder::Count(const uint8_t* data, size_t size)
 {
+    if (m_stage == Stage::Coding)
+        return CountResult::OutOfOrder;
+    if (m_stage == Stage::Failed)
+        return m_failure == Result::TooLarge ? CountResult::TooLarge : CountResult::OutOfOrder;
+    if (m_stage == Stage::Complete)
+        Reset();
     ByteTally tally;
     tally.Count(data, data + size);
     tally.AddTo(m_counts);
     m_counted += size;
-    return m_counted <= golomb::kMaxSymbols;
+    if (m_counted <= golomb::kMaxSymbols)
+        return CountResult::Counted;
+    m_stage = Stage::Failed;
+    m_failure = Result::TooLarge;
+    return CountResult::TooLarge;
 }
 
 void IncrementalEncoder::Plan()
@@ -58,8 +71,26 @@ IncrementalEncoder::Result IncrementalEncoder::Run(const uint8_t* in, size_t inS
                                                    uint8_t* out, size_t outSize, size_t& outPos,
                                                    bool atEnd)
 {
-    if (m_counted > golomb::kMaxSymbols)
-        return Result::TooLarge;
+    if (m_stage == Stage::Failed)
+        return m_failure;
+    if (m_stage == Stage::Complete)
+        return Result::Complete;
+    m_stage = Stage::Coding;
+    const Result result = Code(in, inSize, inPos, out, outSize, outPos, atEnd);
+    if (result == Result::Complete)
+        m_stage = Stage::Complete;
+    else if (result == Result::InputChanged || result == Result::TooLarge)
+    {
+        m_stage = Stage::Failed;
+        m_failure = result;
+    }
+    return result;
+}
+
+IncrementalEncoder::Result IncrementalEncoder::Code(const uint8_t* in, size_t inSize, size_t& inPos,
+                                                    uint8_t* out, size_t outSize, size_t& outPos,
+                                                    bool atEnd)
+{
     if (!m_plan)
         Plan();
     for (;;)

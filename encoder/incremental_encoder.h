@@ -19,6 +19,12 @@ namespace golomb::detail
 // input. As the format needs, the input is seen twice: counted first, any
 // number of pieces, then coded from its start. Code words wait in a buffer
 // of its own until the caller's output has room.
+//
+// The calls follow one order, which the encoder holds to: Count, any number
+// of times; Run until Complete; then Count again starts the next stream
+// (joined streams from one encoder), with no Reset needed. Counting once a
+// run has begun is refused and changes nothing. A failure (InputChanged,
+// TooLarge) stays until Reset.
 class IncrementalEncoder
 {
 public:
@@ -26,10 +32,15 @@ public:
     // As new, for other data; the buffer stays.
     void Reset();
 
-    // The first pass; false once more bytes were counted than a header can
-    // count.
-    bool Count(const uint8_t* data, size_t size);
+    enum class CountResult
+    {
+        Counted,
+        TooLarge,  // more bytes were counted than a header can count
+        OutOfOrder // a run has begun and not completed: nothing was counted
+    };
 
+    // The first pass.
+    CountResult Count(const uint8_t* data, size_t size);
     enum class Result
     {
         Complete,     // every counted byte coded, and all of the file written
@@ -45,8 +56,21 @@ public:
     Result Run(const uint8_t* in, size_t inSize, size_t& inPos, uint8_t* out, size_t outSize,
                size_t& outPos, bool atEnd);
 
+    // The failure that stands until Reset, or null.
+    const Result* Failure() const { return m_stage == Stage::Failed ? &m_failure : nullptr; }
+
 private:
+    enum class Stage
+    {
+        Counting,
+        Coding,
+        Complete,
+        Failed
+    };
+
     void Plan();
+    Result Code(const uint8_t* in, size_t inSize, size_t& inPos, uint8_t* out, size_t outSize,
+                size_t& outPos, bool atEnd);
 
     ByteCounts m_counts;
     uint64_t m_counted;
@@ -59,6 +83,8 @@ private:
     ByteTally m_tally; // of the bytes coded
     uint64_t m_coded;
     bool m_finished; // the last byte is in the buffer
+    Stage m_stage;
+    Result m_failure; // when Failed
 };
 
 } // namespace golomb::detail

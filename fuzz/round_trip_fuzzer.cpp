@@ -10,9 +10,9 @@ using namespace golomb::detail;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const Bytes input(data, data + size);
-    golomb::MemorySource source(input.data(), input.size());
+    golomb::detail::MemorySource source(input.data(), input.size());
     Bytes encoded;
-    golomb::VectorSink sink(encoded);
+    golomb::detail::VectorSink sink(encoded);
     StreamEncoder encoder(&source);
     // Inputs this short code a byte at a time; one size in four goes through
     // the pair table that long inputs use.

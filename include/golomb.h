@@ -13,6 +13,13 @@
  * different contexts. No function throws, aborts or keeps more than a few
  * KiB of the caller's stack; a failed allocation is GOLOMB_OUT_OF_MEMORY.
  *
+ * Arguments are checked at every call: a pointer may be NULL only where
+ * its function says so (a buffer may be NULL when its size is 0), a
+ * position may not stand past its buffer's size, and a thread count may
+ * not be negative. A call that breaks a rule returns
+ * GOLOMB_INVALID_ARGUMENT having read and written nothing; a function that
+ * returns no status then does nothing.
+ *
  * Link with `pkg-config --cflags --libs golomb`, or the CMake target
  * golomb::golomb.
  */
@@ -41,8 +48,11 @@ extern "C" {
 #define GOLOMB_VERSION_NUMBER                                                                     \
     (GOLOMB_VERSION_MAJOR * 10000 + GOLOMB_VERSION_MINOR * 100 + GOLOMB_VERSION_PATCH)
 
-/* The version of the library linked, as "2.0.0". */
+/* The version of the library linked, as "2.0.0", and as GOLOMB_VERSION_NUMBER
+ * gives it (20000): a program can compare it with the header it was built
+ * against. */
 GOLOMB_API const char* golomb_version(void);
+GOLOMB_API unsigned golomb_version_number(void);
 
 typedef enum golomb_status {
     GOLOMB_COMPLETE = 0,  /* done: every announced symbol, or the whole file */
@@ -53,7 +63,9 @@ typedef enum golomb_status {
     GOLOMB_INPUT_CHANGED, /* the encoder's second pass saw other bytes than its first */
     GOLOMB_OUTPUT_FULL,   /* the output buffer cannot hold the result */
     GOLOMB_OUT_OF_MEMORY, /* memory or a thread could not be had */
-    GOLOMB_NEED_MORE      /* an incremental call wants more input or more room */
+    GOLOMB_NEED_MORE,     /* an incremental call wants more input or more room */
+    GOLOMB_INVALID_ARGUMENT /* a call's arguments or its order broke the rules below;
+                             * nothing was read or written */
 } golomb_status;
 
 /* One line of English for `status`, such as "the input file is truncated". */
@@ -69,9 +81,10 @@ typedef struct golomb_header {
     uint32_t symbol_count;
 } golomb_header;
 
-/* Parses the header at the start of `src`. GOLOMB_TRUNCATED when `src` ends
- * inside it; `*header_bytes` (may be NULL) is then how many bytes the data
- * shows it needs so far, and on GOLOMB_COMPLETE where the code words start. */
+/* Parses the header at the start of `src` into `header` (not NULL).
+ * GOLOMB_TRUNCATED when `src` ends inside it; `*header_bytes` (may be NULL)
+ * is then how many bytes the data shows it needs so far, and on
+ * GOLOMB_COMPLETE where the code words start. */
 GOLOMB_API golomb_status golomb_read_header(const void* src, size_t src_size, golomb_header* header,
                                             size_t* header_bytes);
 
@@ -95,7 +108,8 @@ GOLOMB_API golomb_status golomb_decode(const void* src, size_t src_size, void* d
                                        size_t dst_capacity, size_t* dst_size, size_t* src_used);
 
 /* Buffers of the incremental calls: each call takes from src + pos up to
- * size, or writes to dst + pos up to size, and advances pos. */
+ * size, or writes to dst + pos up to size, and advances pos. pos <= size,
+ * always. */
 typedef struct golomb_in {
     const void* src;
     size_t size;
@@ -113,28 +127,41 @@ typedef struct golomb_out {
 typedef struct golomb_decoder golomb_decoder;
 GOLOMB_API golomb_decoder* golomb_decoder_create(void); /* NULL when out of memory */
 GOLOMB_API void golomb_decoder_free(golomb_decoder* decoder); /* NULL is fine */
-/* Makes the decoder as new, to start a stream of other data. */
+/* Makes the decoder as new, to start a stream of other data; the only way
+ * out of a failure. NULL does nothing. */
 GOLOMB_API void golomb_decoder_reset(golomb_decoder* decoder);
 /* GOLOMB_COMPLETE when a stream's last symbol has been written: `in->pos`
  * then stands exactly past that stream, and the next call starts the next
  * one. GOLOMB_NEED_MORE when it stopped for input (with `at_end` 0) or for
  * room. With `at_end` set and the input ended inside a stream (or before any
- * of it): GOLOMB_TRUNCATED, after every complete symbol has been written. */
+ * of it): GOLOMB_TRUNCATED, after every complete symbol has been written.
+ * None of the three pointers may be NULL. */
 GOLOMB_API golomb_status golomb_decoder_run(golomb_decoder* decoder, golomb_in* in, golomb_out* out,
                                             int at_end);
 /* The header of the stream under way, once its code words have begun
- * (after a call that consumed it), or of the stream just completed; 0 before
- * that. */
+ * (after a call that consumed it), or of the stream just completed, into
+ * `header`; 0 before that, or when either pointer is NULL. */
 GOLOMB_API int golomb_decoder_header(const golomb_decoder* decoder, golomb_header* header);
 
 /* A reusable incremental encoder. The format needs its input counted
- * before it is coded: golomb_encoder_count any number of times over the data
- * (GOLOMB_TOO_LARGE past 4294967295 bytes), then golomb_encoder_run over
- * the same bytes, in any pieces. The header and table come first, then the
- * code words; GOLOMB_COMPLETE once every counted byte is coded and all
- * output written; bytes past the counted total stay in `in`.
- * GOLOMB_INPUT_CHANGED when the second pass's bytes differ from the counts,
- * or `at_end` comes before all counted bytes. */
+ * before it is coded, so its calls keep one order:
+ * 1. golomb_encoder_count any number of times over the data
+ *    (GOLOMB_COMPLETE; GOLOMB_TOO_LARGE past 4294967295 bytes);
+ * 2. golomb_encoder_run over the same bytes, in any pieces, until it
+ *    returns GOLOMB_COMPLETE: the header and table come first, then the
+ *    code words; COMPLETE once every counted byte is coded and all output
+ *    written; bytes past the counted total stay in `in`. GOLOMB_NEED_MORE
+ *    when it stopped for input or room. GOLOMB_INPUT_CHANGED when the
+ *    second pass's bytes differ from the counts, or `at_end` comes before
+ *    all counted bytes;
+ * 3. after COMPLETE, golomb_encoder_count starts the next stream, with no
+ *    reset: joined streams come from one encoder. A run after COMPLETE with
+ *    nothing counted returns COMPLETE and writes nothing.
+ * Counting after a run has begun, before it completed, is
+ * GOLOMB_INVALID_ARGUMENT and counts nothing. A failure (TOO_LARGE,
+ * INPUT_CHANGED) is returned again by every later call until
+ * golomb_encoder_reset, which makes the encoder as new (NULL does
+ * nothing). No pointer may be NULL, but `src` with a `src_size` of 0. */
 typedef struct golomb_encoder golomb_encoder;
 GOLOMB_API golomb_encoder* golomb_encoder_create(void); /* NULL when out of memory */
 GOLOMB_API void golomb_encoder_free(golomb_encoder* encoder); /* NULL is fine */
@@ -168,8 +195,10 @@ typedef struct golomb_writer {
 } golomb_writer;
 
 typedef struct golomb_options {
-    /* 1: the calling thread alone; N: N threads; 0: one a core. A stream
-     * that fits one block runs on the calling thread whatever is set. */
+    /* 1: the calling thread alone; N: N threads, up to 256 and to what the
+     * input can use; 0: one a core, up to 16; negative:
+     * GOLOMB_INVALID_ARGUMENT. A stream that fits one block runs on the
+     * calling thread whatever is set. */
     int threads;
     /* Called once a block, NULL for none: `done` of `total` units of work
      * (symbols when decoding; bytes read over both passes when encoding, 0
@@ -186,7 +215,8 @@ typedef struct golomb_report {
 } golomb_report;
 
 /* Decodes the one stream the reader starts with. `options` and `report` may
- * be NULL. The reader may be read past the stream's end: report's
+ * be NULL; the reader and writer and their read and write functions may
+ * not. The reader may be read past the stream's end: report's
  * stream_bytes says where the next stream starts. */
 GOLOMB_API golomb_status golomb_decode_stream(const golomb_reader* reader,
                                               const golomb_writer* writer,

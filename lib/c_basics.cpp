@@ -14,6 +14,11 @@ const char* golomb_version(void)
     return GOLOMB_VERSION_TEXT(GOLOMB_VERSION_MAJOR, GOLOMB_VERSION_MINOR, GOLOMB_VERSION_PATCH);
 }
 
+unsigned golomb_version_number(void)
+{
+    return GOLOMB_VERSION_NUMBER;
+}
+
 const char* golomb_status_text(golomb_status status)
 {
     switch (status)
@@ -36,6 +41,8 @@ const char* golomb_status_text(golomb_status status)
         return "out of memory";
     case GOLOMB_NEED_MORE:
         return "more input or output room is needed";
+    case GOLOMB_INVALID_ARGUMENT:
+        return "invalid argument";
     }
     return "unknown status";
 }
@@ -43,6 +50,8 @@ const char* golomb_status_text(golomb_status status)
 golomb_status golomb_read_header(const void* src, size_t src_size, golomb_header* header,
                                  size_t* header_bytes)
 {
+    if (!header || !ValidBuffer(src, src_size))
+        return GOLOMB_INVALID_ARGUMENT;
     return Guarded(
         [&]()
         {

@@ -32,6 +32,20 @@ template <class Context> Context* Create() noexcept
         return nullptr;
     }
 }
+golomb_status EncoderStatus(IncrementalEncoder::Result result)
+{
+    switch (result)
+    {
+    case IncrementalEncoder::Result::Complete:
+        return GOLOMB_COMPLETE;
+    case IncrementalEncoder::Result::InputChanged:
+        return GOLOMB_INPUT_CHANGED;
+    case IncrementalEncoder::Result::TooLarge:
+        return GOLOMB_TOO_LARGE;
+    default:
+        return GOLOMB_NEED_MORE;
+    }
+}
 } // namespace
 
 golomb_decoder* golomb_decoder_create(void)
@@ -46,12 +60,15 @@ void golomb_decoder_free(golomb_decoder* decoder)
 
 void golomb_decoder_reset(golomb_decoder* decoder)
 {
-    decoder->decoder = IncrementalDecoder();
+    if (decoder)
+        decoder->decoder = IncrementalDecoder();
 }
 
 golomb_status golomb_decoder_run(golomb_decoder* decoder, golomb_in* in, golomb_out* out,
                                  int at_end)
 {
+    if (!decoder || !ValidIn(in) || !ValidOut(out))
+        return GOLOMB_INVALID_ARGUMENT;
     return Guarded(
         [&]()
         {
@@ -71,6 +88,8 @@ golomb_status golomb_decoder_run(golomb_decoder* decoder, golomb_in* in, golomb_
 
 int golomb_decoder_header(const golomb_decoder* decoder, golomb_header* header)
 {
+    if (!decoder || !header)
+        return 0;
     const golomb::Header* const known = decoder->decoder.GetHeader();
     if (known)
         CopyHeader(*known, *header);
@@ -89,33 +108,37 @@ void golomb_encoder_free(golomb_encoder* encoder)
 
 void golomb_encoder_reset(golomb_encoder* encoder)
 {
-    encoder->encoder.Reset();
+    if (encoder)
+        encoder->encoder.Reset();
 }
 
 golomb_status golomb_encoder_count(golomb_encoder* encoder, const void* src, size_t src_size)
 {
-    return encoder->encoder.Count(static_cast<const uint8_t*>(src), src_size) ? GOLOMB_COMPLETE
-                                                                              : GOLOMB_TOO_LARGE;
+    if (!encoder || !ValidBuffer(src, src_size))
+        return GOLOMB_INVALID_ARGUMENT;
+    if (const IncrementalEncoder::Result* const failure = encoder->encoder.Failure())
+        return EncoderStatus(*failure);
+    switch (encoder->encoder.Count(static_cast<const uint8_t*>(src), src_size))
+    {
+    case IncrementalEncoder::CountResult::Counted:
+        return GOLOMB_COMPLETE;
+    case IncrementalEncoder::CountResult::TooLarge:
+        return GOLOMB_TOO_LARGE;
+    default:
+        return GOLOMB_INVALID_ARGUMENT;
+    }
 }
 
 golomb_status golomb_encoder_run(golomb_encoder* encoder, golomb_in* in, golomb_out* out,
                                  int at_end)
 {
+    if (!encoder || !ValidIn(in) || !ValidOut(out))
+        return GOLOMB_INVALID_ARGUMENT;
     return Guarded(
         [&]()
         {
-            switch (encoder->encoder.Run(static_cast<const uint8_t*>(in->src), in->size, in->pos,
-                                         static_cast<uint8_t*>(out->dst), out->size, out->pos,
-                                         at_end != 0))
-            {
-            case IncrementalEncoder::Result::Complete:
-                return GOLOMB_COMPLETE;
-            case IncrementalEncoder::Result::InputChanged:
-                return GOLOMB_INPUT_CHANGED;
-            case IncrementalEncoder::Result::TooLarge:
-                return GOLOMB_TOO_LARGE;
-            default:
-                return GOLOMB_NEED_MORE;
-            }
+            return EncoderStatus(encoder->encoder.Run(
+                static_cast<const uint8_t*>(in->src), in->size, in->pos,
+                static_cast<uint8_t*>(out->dst), out->size, out->pos, at_end != 0));
         });
 }

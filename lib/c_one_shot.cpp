@@ -15,10 +15,12 @@ golomb_status golomb_encode(const void* src, size_t src_size, void* dst, size_t 
 {
     if (dst_size)
         *dst_size = 0;
+    if (!ValidBuffer(src, src_size) || !ValidBuffer(dst, dst_capacity))
+        return GOLOMB_INVALID_ARGUMENT;
     return Guarded(
         [&]()
         {
-            golomb::MemorySource input(static_cast<const uint8_t*>(src), src_size);
+            MemorySource input(static_cast<const uint8_t*>(src), src_size);
             BufferSink output(dst, dst_capacity);
             // The coder's tables do not belong on the caller's stack.
             const std::unique_ptr<StreamEncoder> encoder(new StreamEncoder(&input));
@@ -37,6 +39,8 @@ golomb_status golomb_decode(const void* src, size_t src_size, void* dst, size_t 
         *dst_size = 0;
     if (src_used)
         *src_used = 0;
+    if (!ValidBuffer(src, src_size) || !ValidBuffer(dst, dst_capacity))
+        return GOLOMB_INVALID_ARGUMENT;
     return Guarded(
         [&]()
         {
@@ -49,7 +53,7 @@ golomb_status golomb_decode(const void* src, size_t src_size, void* dst, size_t 
                     golomb::Status::Complete &&
                 header.symbolCount > dst_capacity)
                 return GOLOMB_OUTPUT_FULL;
-            golomb::MemorySource input(data, src_size);
+            MemorySource input(data, src_size);
             BufferSink output(dst, dst_capacity);
             const std::unique_ptr<StreamDecoder> decoder(new StreamDecoder(&input, &output));
             decoder->SetThreads(1);

@@ -61,6 +61,23 @@ template <class Work> golomb_status Guarded(Work work) noexcept
     }
 }
 
+// The rules every call holds its arguments to: a buffer may be null only
+// when empty, a position may not pass its buffer's end.
+inline bool ValidBuffer(const void* data, size_t size)
+{
+    return data || size == 0;
+}
+
+inline bool ValidIn(const golomb_in* in)
+{
+    return in && in->pos <= in->size && ValidBuffer(in->src, in->size);
+}
+
+inline bool ValidOut(const golomb_out* out)
+{
+    return out && out->pos <= out->size && ValidBuffer(out->dst, out->size);
+}
+
 // A header as the C interface gives it: the table in a fixed array.
 inline void CopyHeader(const golomb::Header& from, golomb_header& to)
 {

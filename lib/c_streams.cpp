@@ -28,6 +28,8 @@ golomb_status StreamCall(const golomb_reader* reader, const golomb_writer* write
     const golomb_options& chosen = options ? *options : kDefaults;
     if (report)
         std::memset(report, 0, sizeof *report);
+    if (!reader || !reader->read || !writer || !writer->write || chosen.threads < 0)
+        return GOLOMB_INVALID_ARGUMENT;
     return Guarded(
         [&]()
         {

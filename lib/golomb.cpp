@@ -152,8 +152,8 @@ Status Decode(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
     // symbols a byte, whatever the header announces.
     if (ReadHeader(data, size, header, headerBytes) == Status::Complete)
         out.reserve(std::min<uint64_t>(header.symbolCount, 8 * uint64_t(size - headerBytes)));
-    MemorySource input(data, size);
-    VectorSink output(out);
+    detail::MemorySource input(data, size);
+    detail::VectorSink output(out);
     // The decoder's tables do not belong on the caller's stack.
     const std::unique_ptr<detail::StreamDecoder> decoder(
         new detail::StreamDecoder(&input, &output));
@@ -166,8 +166,8 @@ Status Encode(const uint8_t* data, size_t size, std::vector<uint8_t>& out)
     out.clear();
     if (uint64_t(size) <= kMaxSymbols)
         out.reserve(golomb_encode_bound(size));
-    MemorySource input(data, size);
-    VectorSink output(out);
+    detail::MemorySource input(data, size);
+    detail::VectorSink output(out);
     Options options;
     options.threads = 1;
     return EncodeStream(input, output, options);

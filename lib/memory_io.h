@@ -5,11 +5,13 @@
 #include <cstring>
 #include <vector>
 
-namespace golomb
+// Inside golomb::detail, as every internal: a program that defines its own
+// golomb::MemorySource must not replace the library's in a static link.
+namespace golomb::detail
 {
 
 // A source over bytes in memory; it can be read any number of times.
-class MemorySource : public Source
+class MemorySource : public golomb::Source
 {
 public:
     MemorySource(const uint8_t* data, size_t size) : m_data(data), m_size(size), m_position(0) {}
@@ -37,7 +39,7 @@ private:
 };
 
 // A sink that appends to a vector.
-class VectorSink : public Sink
+class VectorSink : public golomb::Sink
 {
 public:
     explicit VectorSink(std::vector<uint8_t>& out) : m_out(out) {}
@@ -52,4 +54,4 @@ private:
     std::vector<uint8_t>& m_out;
 };
 
-} // namespace golomb
+} // namespace golomb::detail

@@ -1,11 +1,16 @@
-// Holds the calls that promise to allocate nothing to that. The count is of
-// every operator new in the process, so this test has a binary of its own.
+// Holds the calls that promise to allocate nothing to that, and every call
+// to freeing all it took when an allocation fails. The count is of every
+// operator new in the process, so this test has a binary of its own.
+#include "tests/c_memory_reader.h"
+
 #include <golomb.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -13,15 +18,30 @@
 namespace
 {
 std::atomic<long> g_allocations(0);
+// Allocations not yet freed.
+std::atomic<long> g_live(0);
+// The allocation that fails, counted as g_allocations counts; none at -1.
+std::atomic<long> g_failing(-1);
 
 void* Allocate(std::size_t size, std::size_t alignment)
 {
-    ++g_allocations;
+    if (++g_allocations == g_failing)
+        throw std::bad_alloc();
     // aligned_alloc takes sizes that are multiples of the alignment.
     const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
     if (void* memory = std::aligned_alloc(alignment, rounded ? rounded : alignment))
+    {
+        ++g_live;
         return memory;
+    }
     throw std::bad_alloc();
+}
+
+void Free(void* memory) noexcept
+{
+    if (memory)
+        --g_live;
+    std::free(memory);
 }
 
 void* AllocateOrNull(std::size_t size, std::size_t alignment) noexcept
@@ -73,51 +93,51 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
 }
 void operator delete(void* memory) noexcept
 {
-    std::free(memory);
+    Free(memory);
 }
 void operator delete[](void* memory) noexcept
 {
-    std::free(memory);
+    Free(memory);
 }
 void operator delete(void* memory, std::size_t) noexcept
 {
-    std::free(memory);
+    Free(memory);
 }
 void operator delete[](void* memory, std::size_t) noexcept
 {
-    std::free(memory);
+    Free(memory);
 }
 void operator delete(void* memory, std::align_val_t) noexcept
 {
-    std::free(memory);
+    Free(memory);
 }
 void operator delete[](void* memory, std::align_val_t) noexcept
 {
-    std::free(memory);
+    Free(memory);
 }
 void operator delete(void* memory, std::size_t, std::align_val_t) noexcept
 {
-    std::free(memory);
+    Free(memory);
 }
 void operator delete[](void* memory, std::size_t, std::align_val_t) noexcept
 {
-    std::free(memory);
+    Free(memory);
 }
 void operator delete(void* memory, const std::nothrow_t&) noexcept
 {
-    std::free(memory);
+    Free(memory);
 }
 void operator delete[](void* memory, const std::nothrow_t&) noexcept
 {
-    std::free(memory);
+    Free(memory);
 }
 void operator delete(void* memory, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    std::free(memory);
+    Free(memory);
 }
 void operator delete[](void* memory, std::align_val_t, const std::nothrow_t&) noexcept
 {
-    std::free(memory);
+    Free(memory);
 }
 
 TEST(AllocationTest, ReusedDecoderAllocatesNothingAfterItsFirstStream)
@@ -155,5 +175,97 @@ TEST(AllocationTest, ReusedDecoderAllocatesNothingAfterItsFirstStream)
         }
         EXPECT_EQ(g_allocations - before, 0) << c.name;
         golomb_decoder_free(decoder);
+    }
+}
+
+// Every call frees what it took when any one of its allocations fails: the
+// first, the second, and so on until the call needs no more. A helper
+// thread's, a worker's and a buffer's included.
+TEST(AllocationTest, FailedAllocationsLeakNothing)
+{
+    // Over one block of 128 KiB, so that the block layer's workers and the
+    // helpers of four threads are made.
+    std::vector<uint8_t> text;
+    const std::string line = "Each allocation in turn fails, and all that was taken is freed.\n";
+    while (text.size() < (600u << 10))
+        text.insert(text.end(), line.begin(), line.end());
+    std::vector<uint8_t> packed(golomb_encode_bound(text.size()));
+    size_t packedSize = 0;
+    ASSERT_EQ(golomb_encode(text.data(), text.size(), packed.data(), packed.size(), &packedSize),
+              GOLOMB_COMPLETE);
+    packed.resize(packedSize);
+    std::vector<uint8_t> out(text.size() + packed.size());
+
+    const golomb_options fourThreads = {4, nullptr, nullptr};
+
+    const struct
+    {
+        const char* name;
+        std::function<golomb_status()> call;
+    } calls[] = {
+        {"golomb_encode",
+         [&] { return golomb_encode(text.data(), text.size(), out.data(), out.size(), nullptr); }},
+        {"golomb_decode",
+         [&] {
+             return golomb_decode(packed.data(), packed.size(), out.data(), out.size(), nullptr,
+                                  nullptr);
+         }},
+        {"golomb_decode_stream",
+         [&]
+         {
+             const CMemoryReader reader(packed);
+             return golomb_decode_stream(reader.Reader(), CMemoryReader::Discard(), &fourThreads,
+                                         nullptr);
+         }},
+        {"golomb_encode_stream",
+         [&]
+         {
+             const CMemoryReader reader(text);
+             return golomb_encode_stream(reader.Reader(), CMemoryReader::Discard(), &fourThreads,
+                                         nullptr);
+         }},
+        {"golomb_decoder_run",
+         [&]
+         {
+             golomb_decoder* const decoder = golomb_decoder_create();
+             if (!decoder)
+                 return GOLOMB_OUT_OF_MEMORY;
+             golomb_in in = {packed.data(), packed.size(), 0};
+             golomb_out room = {out.data(), out.size(), 0};
+             const golomb_status status = golomb_decoder_run(decoder, &in, &room, 1);
+             golomb_decoder_free(decoder);
+             return status;
+         }},
+        {"golomb_encoder_run",
+         [&]
+         {
+             golomb_encoder* const encoder = golomb_encoder_create();
+             if (!encoder)
+                 return GOLOMB_OUT_OF_MEMORY;
+             golomb_status status = golomb_encoder_count(encoder, text.data(), text.size());
+             golomb_in in = {text.data(), text.size(), 0};
+             golomb_out room = {out.data(), out.size(), 0};
+             if (status == GOLOMB_COMPLETE)
+                 status = golomb_encoder_run(encoder, &in, &room, 1);
+             golomb_encoder_free(encoder);
+             return status;
+         }},
+    };
+    for (const auto& c : calls)
+    {
+        golomb_status status = GOLOMB_OUT_OF_MEMORY;
+        long failing = 1;
+        for (; status == GOLOMB_OUT_OF_MEMORY; ++failing)
+        {
+            const long live = g_live;
+            g_failing = g_allocations + failing;
+            status = c.call();
+            g_failing = -1;
+            ASSERT_TRUE(status == GOLOMB_OUT_OF_MEMORY || status == GOLOMB_COMPLETE)
+                << c.name << " with allocation " << failing << " failing: " << status;
+            ASSERT_EQ(g_live, live)
+                << c.name << " leaked with allocation " << failing << " failing";
+        }
+        EXPECT_GT(failing, 2) << c.name << " allocated nothing";
     }
 }

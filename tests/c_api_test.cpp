@@ -3,6 +3,7 @@
 // stacks, tables and memory.
 #include "golomb/golomb.h"
 #include "lib/memory_io.h"
+#include "tests/c_memory_reader.h"
 #include "tests/reference_decoder.h"
 #include "tests/same_bytes.h"
 
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <random>
 
 namespace
@@ -305,6 +308,161 @@ TEST(CApiTest, IncrementalEncoderRefusesAnInputThatChanged)
     }
 }
 
+// A call that breaks the rules on its arguments returns
+// GOLOMB_INVALID_ARGUMENT and touches nothing: not a byte past a buffer, not
+// a position.
+TEST(CApiTest, ArgumentsAreCheckedAtEveryCall)
+{
+    const Bytes data = Text(1000, 5);
+    const Bytes packed = Encoded(data);
+    golomb_decoder* const decoder = golomb_decoder_create();
+    golomb_encoder* const encoder = golomb_encoder_create();
+    ASSERT_TRUE(decoder && encoder);
+    uint8_t room[4096];
+    golomb_header header;
+    const golomb_options negative = {-1, nullptr, nullptr};
+    golomb_reader reader = {};
+    reader.read = [](void*, void*, size_t) -> size_t { return 0; };
+    golomb_writer writer = {};
+    writer.write = [](void*, const void*, size_t) -> int { return 0; };
+    golomb_reader noRead = reader;
+    noRead.read = nullptr;
+    const struct
+    {
+        const char* what;
+        size_t inPos;  // for the incremental runs
+        size_t outPos; // for the incremental runs
+        std::function<golomb_status(golomb_in*, golomb_out*)> call;
+    } cases[] = {
+        {"decoder run, input position past its end", packed.size() + 1, 0,
+         [&](golomb_in* in, golomb_out* out) { return golomb_decoder_run(decoder, in, out, 1); }},
+        {"decoder run, output position past its end", 0, sizeof room + 1,
+         [&](golomb_in* in, golomb_out* out) { return golomb_decoder_run(decoder, in, out, 1); }},
+        {"encoder run, input position past its end", packed.size() + 1, 0,
+         [&](golomb_in* in, golomb_out* out) { return golomb_encoder_run(encoder, in, out, 1); }},
+        {"encoder run, output position past its end", 0, sizeof room + 1,
+         [&](golomb_in* in, golomb_out* out) { return golomb_encoder_run(encoder, in, out, 1); }},
+        {"decoder run, no decoder", 0, 0,
+         [&](golomb_in* in, golomb_out* out) { return golomb_decoder_run(nullptr, in, out, 1); }},
+        {"decoder run, no input", 0, 0,
+         [&](golomb_in*, golomb_out* out) { return golomb_decoder_run(decoder, nullptr, out, 1); }},
+        {"encoder run, no output", 0, 0,
+         [&](golomb_in* in, golomb_out*) { return golomb_encoder_run(encoder, in, nullptr, 1); }},
+        {"encoder count, no encoder", 0, 0,
+         [&](golomb_in*, golomb_out*) { return golomb_encoder_count(nullptr, data.data(), 1); }},
+        {"encoder count, no data", 0, 0,
+         [&](golomb_in*, golomb_out*) { return golomb_encoder_count(encoder, nullptr, 1); }},
+        {"read header, no header", 0, 0,
+         [&](golomb_in*, golomb_out*)
+         { return golomb_read_header(packed.data(), packed.size(), nullptr, nullptr); }},
+        {"decode, no source", 0, 0,
+         [&](golomb_in*, golomb_out*)
+         { return golomb_decode(nullptr, 10, room, sizeof room, nullptr, nullptr); }},
+        {"encode, no destination", 0, 0,
+         [&](golomb_in*, golomb_out*)
+         { return golomb_encode(data.data(), data.size(), nullptr, 100, nullptr); }},
+        {"decode stream, no reader", 0, 0,
+         [&](golomb_in*, golomb_out*)
+         { return golomb_decode_stream(nullptr, &writer, nullptr, nullptr); }},
+        {"encode stream, no read function", 0, 0,
+         [&](golomb_in*, golomb_out*)
+         { return golomb_encode_stream(&noRead, &writer, nullptr, nullptr); }},
+        {"decode stream, negative threads", 0, 0,
+         [&](golomb_in*, golomb_out*)
+         { return golomb_decode_stream(&reader, &writer, &negative, nullptr); }},
+    };
+    for (const auto& c : cases)
+    {
+        std::fill(std::begin(room), std::end(room), uint8_t(0xA5));
+        golomb_in in = {packed.data(), packed.size(), c.inPos};
+        golomb_out out = {room, sizeof room, c.outPos};
+        EXPECT_EQ(c.call(&in, &out), GOLOMB_INVALID_ARGUMENT) << c.what;
+        EXPECT_EQ(in.pos, c.inPos) << c.what;
+        EXPECT_EQ(out.pos, c.outPos) << c.what;
+        EXPECT_TRUE(
+            std::all_of(std::begin(room), std::end(room), [](uint8_t b) { return b == 0xA5; }))
+            << c.what;
+    }
+    // Calls without a status do nothing with a null.
+    golomb_decoder_reset(nullptr);
+    golomb_encoder_reset(nullptr);
+    EXPECT_EQ(golomb_decoder_header(nullptr, &header), 0);
+    EXPECT_EQ(golomb_decoder_header(decoder, nullptr), 0);
+    EXPECT_STREQ(golomb_status_text(GOLOMB_INVALID_ARGUMENT), "invalid argument");
+    EXPECT_EQ(golomb_version_number(), unsigned(GOLOMB_VERSION_NUMBER));
+    golomb_decoder_free(decoder);
+    golomb_encoder_free(encoder);
+}
+
+// The encoder's calls keep their order: counting after the run began is
+// refused and loses nothing; after COMPLETE, counting starts the next
+// stream; a failure stays until reset.
+TEST(CApiTest, IncrementalEncoderHoldsItsOrder)
+{
+    const Bytes first = Text(3000, 6);
+    const Bytes second = Text(500, 7);
+    golomb_encoder* const encoder = golomb_encoder_create();
+    ASSERT_NE(encoder, nullptr);
+    Bytes joined(2 * golomb_encode_bound(first.size()));
+    golomb_out out = {joined.data(), joined.size(), 0};
+    for (const Bytes* data : {&first, &second})
+    {
+        ASSERT_EQ(golomb_encoder_count(encoder, data->data(), data->size()), GOLOMB_COMPLETE);
+        golomb_in in = {data->data(), data->size() / 2, 0};
+        golomb_out small = {out.dst, out.pos + 8, out.pos};
+        ASSERT_EQ(golomb_encoder_run(encoder, &in, &small, 0), GOLOMB_NEED_MORE);
+        EXPECT_EQ(golomb_encoder_count(encoder, data->data(), data->size()),
+                  GOLOMB_INVALID_ARGUMENT);
+        out.pos = small.pos;
+        in.size = data->size();
+        ASSERT_EQ(golomb_encoder_run(encoder, &in, &out, 1), GOLOMB_COMPLETE);
+        EXPECT_EQ(in.pos, data->size());
+        // Nothing more comes of a run after COMPLETE.
+        const size_t end = out.pos;
+        EXPECT_EQ(golomb_encoder_run(encoder, &in, &out, 1), GOLOMB_COMPLETE);
+        EXPECT_EQ(out.pos, end);
+    }
+    Bytes expected = Encoded(first);
+    const Bytes later = Encoded(second);
+    expected.insert(expected.end(), later.begin(), later.end());
+    joined.resize(out.pos);
+    EXPECT_TRUE(SameBytes(joined, expected));
+
+    // A failure is given again until reset.
+    ASSERT_EQ(golomb_encoder_count(encoder, first.data(), first.size()), GOLOMB_COMPLETE);
+    golomb_in shorter = {first.data(), first.size() - 1, 0};
+    out.pos = 0;
+    ASSERT_EQ(golomb_encoder_run(encoder, &shorter, &out, 1), GOLOMB_INPUT_CHANGED);
+    golomb_in whole = {first.data(), first.size(), 0};
+    EXPECT_EQ(golomb_encoder_run(encoder, &whole, &out, 1), GOLOMB_INPUT_CHANGED);
+    EXPECT_EQ(golomb_encoder_count(encoder, first.data(), first.size()), GOLOMB_INPUT_CHANGED);
+    golomb_encoder_reset(encoder);
+    ASSERT_EQ(golomb_encoder_count(encoder, first.data(), first.size()), GOLOMB_COMPLETE);
+    out.pos = 0;
+    ASSERT_EQ(golomb_encoder_run(encoder, &whole, &out, 1), GOLOMB_COMPLETE);
+    EXPECT_TRUE(SameBytes(Bytes(joined.begin(), joined.begin() + long(out.pos)), Encoded(first)));
+    golomb_encoder_free(encoder);
+}
+
+// Any thread count is safe: the largest int runs, bounded by what the
+// input can use, and so does a thousand for a small input.
+TEST(CApiTest, ThreadCountsAreCapped)
+{
+    const Bytes data = Text(1 << 20, 8);
+    const Bytes packed = Encoded(data);
+    for (const int threads : {1000, INT_MAX})
+    {
+        const golomb_options options = {threads, nullptr, nullptr};
+        const CMemoryReader reader(packed);
+        golomb_report report;
+        EXPECT_EQ(
+            golomb_decode_stream(reader.Reader(), CMemoryReader::Discard(), &options, &report),
+            GOLOMB_COMPLETE)
+            << threads;
+        EXPECT_EQ(report.output_bytes, data.size()) << threads;
+    }
+}
+
 // The one-shot calls on a thread with a 64 KiB stack: their tables and
 // state live on the heap.
 TEST(CApiTest, OneShotCallsRunOnASmallStack)
@@ -373,7 +531,7 @@ TEST(CApiTest, OneShotDecodeReservesOnlyWhatTheInputCanHold)
 }
 
 // A source that hands out one byte a read.
-class TrickleSource : public golomb::MemorySource
+class TrickleSource : public golomb::detail::MemorySource
 {
 public:
     using MemorySource::MemorySource;
@@ -455,14 +613,14 @@ TEST(CApiTest, AnAllocationLimitFailsCleanly)
         int failures = 0;
         for (int threads : {4, 1})
         {
-            golomb::MemorySource input(data.data(), data.size());
+            golomb::detail::MemorySource input(data.data(), data.size());
             CountingSink none;
             golomb::Options options;
             options.threads = threads;
             try
             {
                 golomb::EncodeStream(input, none, options);
-                golomb::MemorySource compressed(packed.data(), packed.size());
+                golomb::detail::MemorySource compressed(packed.data(), packed.size());
                 golomb::DecodeStream(compressed, none, options);
             }
             catch (const std::bad_alloc&)

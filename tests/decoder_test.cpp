@@ -282,7 +282,7 @@ TEST(DecoderTest, WriteErrorStopsDecoding)
     } cases[] = {{small, 1000}, {dense, 1000}, {dense, 5000000}};
     for (const auto& c : cases)
     {
-        golomb::MemorySource input(c.file.data(), c.file.size());
+        golomb::detail::MemorySource input(c.file.data(), c.file.size());
         FailingSink output(c.capacity);
         StreamDecoder decoder(&input, &output);
         EXPECT_EQ(decoder.Decode(), golomb::Status::WriteError) << "capacity " << c.capacity;

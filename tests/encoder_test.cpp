@@ -162,7 +162,7 @@ TEST(EncoderTest, ReadAndWriteFailuresAreReported)
     {
         FailingSource failing(input, failAt);
         Bytes encoded;
-        golomb::VectorSink sink(encoded);
+        golomb::detail::VectorSink sink(encoded);
         StreamEncoder reader(&failing);
         EXPECT_EQ(reader.Encode(&sink), golomb::Status::ReadError) << "fail at " << failAt;
     }
@@ -171,7 +171,7 @@ TEST(EncoderTest, ReadAndWriteFailuresAreReported)
     // thread may have coded.
     for (size_t capacity : {size_t(1000), size_t(700000)})
     {
-        golomb::MemorySource source(input.data(), input.size());
+        golomb::detail::MemorySource source(input.data(), input.size());
         FailingSink full(capacity);
         StreamEncoder writer(&source);
         EXPECT_EQ(writer.Encode(&full), golomb::Status::WriteError) << "capacity " << capacity;
@@ -213,14 +213,14 @@ public:
     bool Rewind() override
     {
         m_data = m_next;
-        m_source = golomb::MemorySource(m_data.data(), m_data.size());
+        m_source = golomb::detail::MemorySource(m_data.data(), m_data.size());
         return true;
     }
 
 private:
     Bytes m_data;
     Bytes m_next;
-    golomb::MemorySource m_source;
+    golomb::detail::MemorySource m_source;
 };
 
 // Encodes `first`, which turns into `second` between the passes, and
@@ -229,7 +229,7 @@ Bytes RestoredAfterChange(const Bytes& first, const Bytes& second)
 {
     ChangingSource source(first, second);
     Bytes encoded;
-    golomb::VectorSink sink(encoded);
+    golomb::detail::VectorSink sink(encoded);
     StreamEncoder encoder(&source);
     EXPECT_EQ(encoder.Encode(&sink), golomb::Status::Complete);
     Bytes decoded;
@@ -265,7 +265,7 @@ TEST(EncoderTest, InputChangedBetweenPassesIsRefused)
         {
             ChangingSource source(input, second);
             Bytes encoded;
-            golomb::VectorSink sink(encoded);
+            golomb::detail::VectorSink sink(encoded);
             StreamEncoder encoder(&source);
             EXPECT_EQ(encoder.Encode(&sink), golomb::Status::InputChanged)
                 << "input of " << c.size << " changed to " << second.size();

@@ -98,17 +98,17 @@ TEST(LibraryTest, StreamingForms)
     {
         golomb::Options options;
         options.threads = threads;
-        golomb::MemorySource input(text.data(), text.size());
+        golomb::detail::MemorySource input(text.data(), text.size());
         Bytes packed;
-        golomb::VectorSink packedSink(packed);
+        golomb::detail::VectorSink packedSink(packed);
         ASSERT_EQ(golomb::EncodeStream(input, packedSink, options), golomb::Status::Complete);
         Bytes expected;
         ASSERT_EQ(golomb::Encode(text.data(), text.size(), expected), golomb::Status::Complete);
         EXPECT_TRUE(SameBytes(packed, expected)) << threads;
 
-        golomb::MemorySource packedSource(packed.data(), packed.size());
+        golomb::detail::MemorySource packedSource(packed.data(), packed.size());
         Bytes restored;
-        golomb::VectorSink restoredSink(restored);
+        golomb::detail::VectorSink restoredSink(restored);
         EXPECT_EQ(golomb::DecodeStream(packedSource, restoredSink, options),
                   golomb::Status::Complete);
         EXPECT_TRUE(SameBytes(restored, text)) << threads;
@@ -116,7 +116,7 @@ TEST(LibraryTest, StreamingForms)
 
     HugeSource huge;
     Bytes none;
-    golomb::VectorSink sink(none);
+    golomb::detail::VectorSink sink(none);
     EXPECT_EQ(golomb::EncodeStream(huge, sink), golomb::Status::TooLarge);
     EXPECT_EQ(huge.reads, 0) << "a source that states its length is refused unread";
     EXPECT_TRUE(none.empty());
@@ -128,7 +128,7 @@ public:
     Thrown() : std::runtime_error("thrown") {}
 };
 
-class ThrowingSource : public golomb::MemorySource
+class ThrowingSource : public golomb::detail::MemorySource
 {
 public:
     ThrowingSource(const Bytes& data, int limit)
@@ -188,11 +188,11 @@ TEST(LibraryTest, ExceptionsReachTheCallerWithEveryThreadStopped)
         }
         for (int limit : {1, 2, 5, 20})
         {
-            golomb::MemorySource input(text.data(), text.size());
+            golomb::detail::MemorySource input(text.data(), text.size());
             ThrowingSink sink(limit);
             EXPECT_THROW(golomb::EncodeStream(input, sink, options), Thrown)
                 << threads << " " << limit;
-            golomb::MemorySource compressed(packed.data(), packed.size());
+            golomb::detail::MemorySource compressed(packed.data(), packed.size());
             ThrowingSink restored(limit);
             EXPECT_THROW(golomb::DecodeStream(compressed, restored, options), Thrown)
                 << threads << " " << limit;

@@ -42,7 +42,7 @@ golomb::Status DecodeFrom(golomb::Source& input, Bytes& output, StreamDecoder::W
                           size_t blockLimit, uint64_t* streamBytes, bool vectorLanes)
 {
     output.clear();
-    golomb::VectorSink sink(output);
+    golomb::detail::VectorSink sink(output);
     StreamDecoder decoder(&input, &sink);
     decoder.SetWindow(window);
     decoder.SetVectorLanes(vectorLanes);
@@ -63,7 +63,7 @@ golomb::Status DecodeFrom(golomb::Source& input, Bytes& output, StreamDecoder::W
 golomb::Status DecodeBytes(const Bytes& file, Bytes& output, StreamDecoder::Window window,
                            size_t blockLimit, uint64_t* streamBytes, bool vectorLanes)
 {
-    golomb::MemorySource input(file.data(), file.size());
+    golomb::detail::MemorySource input(file.data(), file.size());
     return DecodeFrom(input, output, window, blockLimit, streamBytes, vectorLanes);
 }
 

@@ -18,7 +18,7 @@ TEST(OrderedOutputTest, JoinsChunksOfAnyBitLengthInOrder)
     // a chunk's first and last bytes, and now and then a long one.
     std::mt19937 random(17);
     Bytes written;
-    golomb::VectorSink sink(written);
+    golomb::detail::VectorSink sink(written);
     OrderedOutput output(&sink);
     std::vector<bool> expected;
     for (int chunk = 0; chunk < 400; ++chunk)
