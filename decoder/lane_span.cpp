@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 
 namespace golomb::detail
 {
@@ -180,7 +181,11 @@ void DecodeSpanInLanes(Span& span, const SpanInput<Table>& run, ByteBuffer& buff
 {
     if (run.bytesPerSymbol < kMinLaneBytesPerSymbol)
         return;
-    Lanes lanes;
+    // About 33 KiB with the guesses' boundaries: on the heap, so that a
+    // call keeps to a few KiB of its caller's stack. Once a span, whose
+    // decoding takes far longer than the allocation.
+    const std::unique_ptr<Lanes> owned(new Lanes);
+    Lanes& lanes = *owned;
     while (CanRound(span, run.inLast))
     {
         const int64_t from = BitPosition(span.cursor, run.base);

@@ -463,46 +463,105 @@ TEST(CApiTest, ThreadCountsAreCapped)
     }
 }
 
-// The one-shot calls on a thread with a 64 KiB stack: their tables and
-// state live on the heap.
-TEST(CApiTest, OneShotCallsRunOnASmallStack)
+// Runs `work` on a thread whose 64 KiB stack is painted first, and returns
+// how many bytes of it were written: the deepest the thread went.
+size_t StackTouched(void* (*work)(void*), void* context)
+{
+    const size_t kStack = 64 * 1024;
+    const uint8_t kPaint = 0xA5;
+    std::vector<uint8_t> stack(kStack + 4096);
+    // The stack's base aligned to a page, as some systems want.
+    uint8_t* const base = reinterpret_cast<uint8_t*>(
+        (reinterpret_cast<uintptr_t>(stack.data()) + 4095) & ~uintptr_t(4095));
+    std::fill(base, base + kStack, kPaint);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    EXPECT_EQ(pthread_attr_setstack(&attributes, base, kStack), 0);
+    pthread_t thread;
+    EXPECT_EQ(pthread_create(&thread, &attributes, work, context), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    // The stack grows down: the lowest byte that lost its paint.
+    const uint8_t* lowest = base;
+    while (lowest < base + kStack && *lowest == kPaint)
+        ++lowest;
+    return size_t(base + kStack - lowest);
+}
+
+// Every call, one-shot, incremental or streaming, keeps its tables and
+// state on the heap: on a 64 KiB stack each takes at most 16 KiB more than
+// a thread that calls nothing.
+TEST(CApiTest, CallsTakeLittleOfTheCallersStack)
 {
     struct Work
     {
         Bytes data;
+        Bytes packed;
+        int call;
         bool done;
     };
-    Work work = {Text(300000, 4), false};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 64 * 1024), 0);
-    pthread_t thread;
-    ASSERT_EQ(pthread_create(
-                  &thread, &attributes,
-                  [](void* context) -> void*
-                  {
-                      Work& work = *static_cast<Work*>(context);
-                      Bytes packed(golomb_encode_bound(work.data.size()));
-                      size_t size = 0;
-                      Bytes restored;
-                      Bytes again(work.data.size());
-                      work.done = golomb_encode(work.data.data(), work.data.size(), packed.data(),
-                                                packed.size(), &size) == GOLOMB_COMPLETE &&
-                                  golomb::Decode(packed.data(), size, restored) ==
-                                      golomb::Status::Complete &&
-                                  restored == work.data &&
-                                  golomb_decode(packed.data(), size, again.data(), again.size(),
-                                                nullptr, nullptr) == GOLOMB_COMPLETE &&
-                                  again == work.data &&
-                                  golomb::Encode(work.data.data(), work.data.size(), again) ==
-                                      golomb::Status::Complete;
-                      return nullptr;
-                  },
-                  &work),
-              0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attributes);
-    EXPECT_TRUE(work.done);
+    void* (*const run)(void*) = [](void* context) -> void*
+    {
+        Work& work = *static_cast<Work*>(context);
+        const Bytes& data = work.data;
+        const Bytes& packed = work.packed;
+        Bytes out(golomb_encode_bound(data.size()));
+        switch (work.call)
+        {
+        case 0: // nothing: what the thread itself takes
+            work.done = true;
+            break;
+        case 1:
+        {
+            size_t size = 0;
+            work.done = golomb_encode(data.data(), data.size(), out.data(), out.size(), &size) ==
+                            GOLOMB_COMPLETE &&
+                        Bytes(out.begin(), out.begin() + long(size)) == packed;
+            break;
+        }
+        case 2:
+            work.done = golomb_decode(packed.data(), packed.size(), out.data(), out.size(), nullptr,
+                                      nullptr) == GOLOMB_COMPLETE &&
+                        Bytes(out.begin(), out.begin() + long(data.size())) == data;
+            break;
+        case 3:
+        {
+            Bytes restored;
+            work.done = golomb::Decode(packed.data(), packed.size(), restored) ==
+                            golomb::Status::Complete &&
+                        golomb::Encode(data.data(), data.size(), out) == golomb::Status::Complete;
+            break;
+        }
+        case 4:
+        {
+            const CMemoryReader reader(packed);
+            const golomb_options one = {1, nullptr, nullptr};
+            work.done = golomb_decode_stream(reader.Reader(), CMemoryReader::Discard(), &one,
+                                             nullptr) == GOLOMB_COMPLETE;
+            break;
+        }
+        default:
+        {
+            golomb_decoder* const decoder = golomb_decoder_create();
+            golomb_in in = {packed.data(), packed.size(), 0};
+            golomb_out room = {out.data(), out.size(), 0};
+            work.done = decoder && golomb_decoder_run(decoder, &in, &room, 1) == GOLOMB_COMPLETE;
+            golomb_decoder_free(decoder);
+        }
+        }
+        return nullptr;
+    };
+    Work work = {Text(300000, 4), Bytes(), 0, false};
+    work.packed = Encoded(work.data);
+    const size_t baseline = StackTouched(run, &work);
+    ASSERT_TRUE(work.done);
+    for (work.call = 1; work.call <= 5; ++work.call)
+    {
+        work.done = false;
+        const size_t touched = StackTouched(run, &work);
+        EXPECT_TRUE(work.done) << work.call;
+        EXPECT_LE(touched, baseline + 16 * 1024) << work.call << ": " << touched << " bytes";
+    }
 }
 
 TEST(CApiTest, TablesOutsideTheFormatAreRefused)
