@@ -14,6 +14,12 @@ typedef uint64_t ByteCounts[256];
 // The choices that make the smallest file for given byte counts: the table of
 // distinct bytes, most frequent first (ties by smaller byte value), and the
 // divisor that codes that table in the fewest bytes (ties by smaller divisor).
+//
+// Every index past the table's end decodes to 0x00, so 0x00 may also be left
+// out of the table: it then takes the first index past the end, the index it
+// would have as the last entry, and the table is a byte shorter. The plan
+// weighs that form too (0x00 ranked last, whatever its count) and takes it
+// when its file is smaller; on a tie it keeps 0x00 in the table.
 class EncodingPlan
 {
 public:
@@ -26,14 +32,18 @@ public:
     const std::vector<uint8_t>& GetTable() const { return m_table; }
     uint32_t GetDivisor() const { return m_divisor; }
     uint64_t GetSymbolCount() const { return m_symbolCount; }
-    // The symbol index of `byte`: its position in the table.
+    // The symbol index of `byte`: its position in the table, or for 0x00 left
+    // out of it, the first index past the table's end.
     uint32_t IndexOf(uint8_t byte) const { return m_index[byte]; }
+    // Whether `byte` occurs in the input, and so has an index.
     bool Contains(uint8_t byte) const { return m_present[byte]; }
 
 private:
+    // The bytes by symbol index: the table, then 0x00 where it is left out.
+    std::vector<uint8_t> m_ranking;
     std::vector<uint8_t> m_table;
-    // Occurrences of the bytes of m_table before rank i: element i + 1 less
-    // element i counts m_table[i].
+    // Occurrences of the bytes of m_ranking before rank i: element i + 1
+    // less element i counts m_ranking[i].
     std::vector<uint64_t> m_prefixCounts;
     uint32_t m_index[256];
     bool m_present[256];

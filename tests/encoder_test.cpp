@@ -6,6 +6,7 @@
 #include "blocks/stream_encoder.h"
 #include "tests/same_bytes.h"
 
+#include <golomb.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -55,26 +56,51 @@ Bytes HalvingCounts()
     return bytes;
 }
 
-// The exact size of the file for `divisor`, worked out from the byte counts
-// without the encoder: 0 where that divisor cannot code the table.
+// The size of a file whose symbols are the bytes of `input`, each coded as
+// its index in `ranking`, with the first `tableSize` of `ranking` written as
+// the table and `divisor` as the divisor; 0 where that divisor cannot code
+// the indexes. Worked out code word by code word, without the encoder.
+uint64_t SizeFor(const Bytes& input, const Bytes& ranking, size_t tableSize, uint32_t divisor)
+{
+    int width = 0;
+    while ((1u << width) < divisor)
+        ++width;
+    uint64_t bits = 0;
+    for (const uint8_t byte : input)
+    {
+        const size_t index =
+            size_t(std::find(ranking.begin(), ranking.end(), byte) - ranking.begin());
+        if (divisor == 0 && index > 0)
+            return 0;
+        bits += (divisor ? index / divisor : 0) + 1 + uint64_t(width);
+    }
+    return 6 + std::max<size_t>(tableSize, 1) + (bits + 7) / 8;
+}
+
+// The exact size of the smallest file for `divisor` with the table most
+// frequent first: with 0x00 in the table, or left out of it to take the
+// first index past its end.
 uint64_t ExpectedSize(const Bytes& input, uint32_t divisor)
 {
     std::vector<uint64_t> counts(256, 0);
     for (uint8_t byte : input)
         ++counts[byte];
-    std::sort(counts.rbegin(), counts.rend());
-    size_t distinct = 0;
-    while (distinct < 256 && counts[distinct] > 0)
-        ++distinct;
-    if (divisor == 0 && distinct > 1)
-        return 0;
-    int width = 0;
-    while ((1u << width) < divisor)
-        ++width;
-    uint64_t bits = 0;
-    for (size_t rank = 0; rank < distinct; ++rank)
-        bits += counts[rank] * ((divisor ? rank / divisor : 0) + 1 + width);
-    return 6 + std::max<size_t>(distinct, 1) + (bits + 7) / 8;
+    Bytes ranking;
+    for (int byte = 0; byte < 256; ++byte)
+        if (counts[size_t(byte)] > 0)
+            ranking.push_back(uint8_t(byte));
+    std::stable_sort(ranking.begin(), ranking.end(),
+                     [&counts](uint8_t x, uint8_t y) { return counts[x] > counts[y]; });
+    uint64_t best = SizeFor(input, ranking, ranking.size(), divisor);
+    if (counts[0] > 0 && ranking.size() > 1)
+    {
+        ranking.erase(std::find(ranking.begin(), ranking.end(), uint8_t(0)));
+        ranking.push_back(0);
+        const uint64_t without = SizeFor(input, ranking, ranking.size() - 1, divisor);
+        if (without != 0 && (best == 0 || without < best))
+            best = without;
+    }
+    return best;
 }
 
 struct RoundTripCase
@@ -126,6 +152,89 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"license_text", ReadNeededFile("/usr/share/common-licenses/GPL-3")},
         RoundTripCase{"program", ReadNeededFile("/bin/ls")},
         RoundTripCase{"shared_library", ReadNeededFile("/lib/x86_64-linux-gnu/libc.so.6")}));
+
+// The encoder's file is the smallest the format allows: no table order,
+// with or without 0x00 (which then takes the first index past the table),
+// and no divisor makes a smaller one. Inputs over up to five byte values,
+// so that every order can be tried.
+TEST(EncoderTest, NoTableOrDivisorMakesASmallerFile)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; ++round)
+    {
+        Bytes values;
+        const size_t distinct = 1 + random() % 5;
+        while (values.size() < distinct)
+        {
+            const uint8_t value = random() % 3 == 0 ? 0 : uint8_t(random());
+            if (std::find(values.begin(), values.end(), value) == values.end())
+                values.push_back(value);
+        }
+        Bytes input;
+        const size_t length = 1 + random() % 40;
+        for (size_t i = 0; i < length; ++i)
+            input.push_back(values[random() % (1 + random() % values.size())]);
+        Bytes present;
+        for (const uint8_t value : values)
+            if (std::find(input.begin(), input.end(), value) != input.end())
+                present.push_back(value);
+        std::sort(present.begin(), present.end());
+        uint64_t smallest = 0;
+        do
+        {
+            const bool zeroLast = present.back() == 0 && present.size() > 1;
+            for (uint32_t divisor = 0; divisor <= 255; ++divisor)
+            {
+                for (const size_t table : {present.size(), present.size() - (zeroLast ? 1 : 0)})
+                {
+                    const uint64_t size = SizeFor(input, present, table, divisor);
+                    if (size != 0 && (smallest == 0 || size < smallest))
+                        smallest = size;
+                }
+            }
+        } while (std::next_permutation(present.begin(), present.end()));
+        Bytes encoded(golomb_encode_bound(input.size()));
+        size_t size = 0;
+        ASSERT_EQ(golomb_encode(input.data(), input.size(), encoded.data(), encoded.size(), &size),
+                  GOLOMB_COMPLETE);
+        encoded.resize(size);
+        EXPECT_EQ(size, smallest) << "round " << round;
+        Bytes decoded;
+        EXPECT_EQ(DecodeBytes(encoded, decoded), golomb::Status::Complete);
+        EXPECT_TRUE(SameBytes(decoded, input)) << "round " << round;
+    }
+}
+
+// The smallest form for inputs that hold 0x00 once: its table entry is
+// saved, and the decoders give it back from the first index past the table.
+TEST(EncoderTest, ZeroLeftOutOfTheTableWhereThatIsSmaller)
+{
+    Bytes fifteen(15, 'a');
+    fifteen[7] = 0;
+    const struct
+    {
+        const char* name;
+        Bytes input;
+        size_t size;
+        size_t table;
+    } cases[] = {// a: 0, 0x00: 10, one bit each way; the table loses a byte.
+                 {"15 bytes, one 0x00", fifteen, 9, 1},
+                 // The table keeps its one entry.
+                 {"0x00 alone", Bytes(5, 0), 8, 1},
+                 // 17 bits without 0x00 against 10 with it: a tie in bytes,
+                 // which keeps the table whole.
+                 {"0x00 most frequent", Bytes{0, 0, 0, 0, 0, 0, 0, 0, 'b'}, 10, 2}};
+    for (const auto& c : cases)
+    {
+        Bytes encoded;
+        ASSERT_EQ(EncodeBytes(c.input, encoded), golomb::Status::Complete);
+        EXPECT_EQ(encoded.size(), c.size) << c.name;
+        EXPECT_EQ(size_t(encoded[1]) + 1, c.table) << c.name;
+        Bytes decoded;
+        EXPECT_EQ(DecodeBytes(encoded, decoded), golomb::Status::Complete);
+        EXPECT_TRUE(SameBytes(decoded, c.input)) << c.name;
+    }
+}
 
 TEST(EncoderTest, EmptyInputMakesTheSmallestWellFormedFile)
 {
