@@ -5,6 +5,7 @@
 #include "lib/memory_io.h"
 #include "tests/c_memory_reader.h"
 #include "tests/reference_decoder.h"
+#include "tests/sanitized.h"
 #include "tests/same_bytes.h"
 
 #include <golomb.h>
@@ -493,6 +494,8 @@ size_t StackTouched(void* (*work)(void*), void* context)
 // a thread that calls nothing.
 TEST(CApiTest, CallsTakeLittleOfTheCallersStack)
 {
+    if (GOLOMB_TEST_SANITIZED)
+        GTEST_SKIP() << "a sanitizer's instrumented frames are larger than the code's own";
     struct Work
     {
         Bytes data;

@@ -4,6 +4,7 @@
 // files.
 #include "golomb/golomb.h"
 #include "tests/process_runner.h"
+#include "tests/sanitized.h"
 #include "tests/scratch_mount.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,8 @@ TEST(FileSafetyCliTest, HiddenNameNeverOutlivesACatchableEnd)
 // stays small.
 TEST(FileSafetyCliTest, ManyThreadsAskedKeepMemoryBounded)
 {
+    if (GOLOMB_TEST_SANITIZED)
+        GTEST_SKIP() << "peak memory under a sanitizer is mostly the sanitizer's";
     TempDir dir;
     WriteFileBytes(dir.Path("text"), Text(64 << 20));
     for (const std::string mode : {"-k", "-t"})
