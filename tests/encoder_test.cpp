@@ -56,25 +56,33 @@ Bytes HalvingCounts()
     return bytes;
 }
 
-// The size of a file whose symbols are the bytes of `input`, each coded as
-// its index in `ranking`, with the first `tableSize` of `ranking` written as
-// the table and `divisor` as the divisor; 0 where that divisor cannot code
-// the indexes. Worked out code word by code word, without the encoder.
-uint64_t SizeFor(const Bytes& input, const Bytes& ranking, size_t tableSize, uint32_t divisor)
+// The size of a file whose symbols are the bytes `counts` counts, each coded
+// as its index in `ranking`, with the first `tableSize` of `ranking` written
+// as the table and `divisor` as the divisor; 0 where that divisor cannot
+// code the indexes. Worked out code word by code word, without the encoder.
+uint64_t SizeFor(const std::vector<uint64_t>& counts, const Bytes& ranking, size_t tableSize,
+                 uint32_t divisor)
 {
     int width = 0;
     while ((1u << width) < divisor)
         ++width;
     uint64_t bits = 0;
-    for (const uint8_t byte : input)
+    for (size_t index = 0; index < ranking.size(); ++index)
     {
-        const size_t index =
-            size_t(std::find(ranking.begin(), ranking.end(), byte) - ranking.begin());
-        if (divisor == 0 && index > 0)
+        const uint64_t count = counts[ranking[index]];
+        if (divisor == 0 && index > 0 && count > 0)
             return 0;
-        bits += (divisor ? index / divisor : 0) + 1 + uint64_t(width);
+        bits += count * ((divisor ? index / divisor : 0) + 1 + uint64_t(width));
     }
     return 6 + std::max<size_t>(tableSize, 1) + (bits + 7) / 8;
+}
+
+std::vector<uint64_t> CountsOf(const Bytes& input)
+{
+    std::vector<uint64_t> counts(256, 0);
+    for (uint8_t byte : input)
+        ++counts[byte];
+    return counts;
 }
 
 // The exact size of the smallest file for `divisor` with the table most
@@ -82,21 +90,19 @@ uint64_t SizeFor(const Bytes& input, const Bytes& ranking, size_t tableSize, uin
 // first index past its end.
 uint64_t ExpectedSize(const Bytes& input, uint32_t divisor)
 {
-    std::vector<uint64_t> counts(256, 0);
-    for (uint8_t byte : input)
-        ++counts[byte];
+    const std::vector<uint64_t> counts = CountsOf(input);
     Bytes ranking;
     for (int byte = 0; byte < 256; ++byte)
         if (counts[size_t(byte)] > 0)
             ranking.push_back(uint8_t(byte));
     std::stable_sort(ranking.begin(), ranking.end(),
                      [&counts](uint8_t x, uint8_t y) { return counts[x] > counts[y]; });
-    uint64_t best = SizeFor(input, ranking, ranking.size(), divisor);
+    uint64_t best = SizeFor(counts, ranking, ranking.size(), divisor);
     if (counts[0] > 0 && ranking.size() > 1)
     {
         ranking.erase(std::find(ranking.begin(), ranking.end(), uint8_t(0)));
         ranking.push_back(0);
-        const uint64_t without = SizeFor(input, ranking, ranking.size() - 1, divisor);
+        const uint64_t without = SizeFor(counts, ranking, ranking.size() - 1, divisor);
         if (without != 0 && (best == 0 || without < best))
             best = without;
     }
@@ -187,7 +193,7 @@ TEST(EncoderTest, NoTableOrDivisorMakesASmallerFile)
             {
                 for (const size_t table : {present.size(), present.size() - (zeroLast ? 1 : 0)})
                 {
-                    const uint64_t size = SizeFor(input, present, table, divisor);
+                    const uint64_t size = SizeFor(CountsOf(input), present, table, divisor);
                     if (size != 0 && (smallest == 0 || size < smallest))
                         smallest = size;
                 }
