@@ -41,9 +41,12 @@ ScratchMount ScratchMount::Fuse(const std::string& source, const std::string& wh
     mkdir(where.c_str(), 0755);
     if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
         return ScratchMount(where, false, "FUSE needs root and /dev/fuse");
-    // The daemon must not hold the pipe the runner reads to its end.
-    const ProcessResult bound =
-        RunShell("/usr/bin/bindfs " + Quoted(source) + " " + Quoted(where) + " > /dev/null");
+    // The daemon must not hold the pipe the runner reads to its end. With
+    // hard_remove an open file that is unlinked goes at once, instead of
+    // waiting as .fuse_hidden* until its last close, which reaches the
+    // daemon only after the process that held it has died.
+    const ProcessResult bound = RunShell("/usr/bin/bindfs -o hard_remove " + Quoted(source) + " " +
+                                         Quoted(where) + " > /dev/null");
     if (bound.exitCode != 0)
         return ScratchMount(where, false, "bindfs failed: " + bound.err);
     return ScratchMount(where, true, "");
