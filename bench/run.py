@@ -2,8 +2,9 @@
 """Times the golomb coders against cat, zstd and gzip on four 64 MiB data
 sets and prints tables: wall and CPU medians, the ratios that matter and
 peak memory, for the default run (one thread a core) and for 1, 2 and 4
-threads; the start of a run on a 300-byte file; and the Python module's
-calls beside the standard library's zlib and lzma.
+threads; the start of a run on a 300-byte file; the library's one-shot
+calls buffer to buffer beside libzstd's; and the Python module's calls
+beside the standard library's zlib and lzma.
 
 usage: bench/run.py [build folder] [runs] [--large]
 
@@ -266,6 +267,26 @@ def small_calls(build):
         print("| %s | %.0f |" % (result["name"], result["real_time"]))
 
 
+def memory_calls(build, data, runs):
+    """The public one-shot calls, buffer to buffer on one core, beside
+    libzstd's ZSTD_decompress and ZSTD_compress (level 3) on the same
+    buffers."""
+    binary = os.path.join(build, "bench", "memory_bench")
+    print("\nBuffer to buffer on one pinned core: medians of %d calls, ms" % runs)
+    print("| data | golomb_decode | ZSTD_decompress | ratio | ns a symbol | "
+          "golomb_encode | ZSTD_compress | ratio |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    for name in SETS:
+        run = subprocess.run(["taskset", "-c", "0", binary, os.path.join(data, name), str(runs)],
+                             check=True, stdout=subprocess.PIPE, text=True)
+        t = json.loads(run.stdout)
+        print("| %s | %.1f | %.1f | %.2f | %.2f | %.1f | %.1f | %.2f |" % (
+            name, t["golomb_decode"], t["zstd_decompress"],
+            t["golomb_decode"] / t["zstd_decompress"],
+            t["golomb_decode"] * 1e6 / t["symbols"], t["golomb_encode"], t["zstd_compress"],
+            t["golomb_encode"] / t["zstd_compress"]))
+
+
 def make_large(data):
     """The text set repeated to 1 GiB."""
     path = os.path.join(data, "text-1g")
@@ -294,6 +315,7 @@ def main():
     startup(bench, data)
     many_files(bench, data)
     small_calls(build)
+    memory_calls(build, data, bench.runs)
     python_calls(bench, build, data)
 
 
