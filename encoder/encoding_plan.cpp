@@ -66,58 +66,52 @@ std::vector<uint64_t> PrefixCounts(const ByteCounts& counts, const std::vector<u
 
 EncodingPlan::EncodingPlan(const ByteCounts& counts) : m_symbolCount(0), m_divisor(0)
 {
+    // The bytes by symbol index: the table, then 0x00 where it is left out.
+    std::vector<uint8_t> ranking;
     for (int byte = 0; byte < 256; ++byte)
     {
         m_present[byte] = counts[byte] > 0;
         m_index[byte] = 0;
         if (m_present[byte])
-            m_ranking.push_back(uint8_t(byte));
+            ranking.push_back(uint8_t(byte));
         m_symbolCount += counts[byte];
     }
     // The table holds at least one entry, so an empty input still makes a
     // well-formed file.
-    if (m_ranking.empty())
-        m_ranking.push_back(0);
-    std::stable_sort(m_ranking.begin(), m_ranking.end(),
+    if (ranking.empty())
+        ranking.push_back(0);
+    std::stable_sort(ranking.begin(), ranking.end(),
                      [&counts](uint8_t a, uint8_t b) { return counts[a] > counts[b]; });
-    m_prefixCounts = PrefixCounts(counts, m_ranking);
-    size_t tableSize = m_ranking.size();
-    Choice best = Best(m_prefixCounts, tableSize);
+    size_t tableSize = ranking.size();
+    Choice best = Best(PrefixCounts(counts, ranking), tableSize);
     // Without 0x00 the table must still hold an entry of its own. Where
     // 0x00 already ranks last, leaving it out saves its byte and changes no
     // code word.
-    if (m_present[0] && m_ranking.size() > 1)
+    if (m_present[0] && ranking.size() > 1)
     {
-        if (m_ranking.back() == 0)
+        if (ranking.back() == 0)
         {
             --tableSize;
             --best.size;
         }
         else
         {
-            std::vector<uint8_t> zeroLast(m_ranking);
+            std::vector<uint8_t> zeroLast(ranking);
             zeroLast.erase(std::find(zeroLast.begin(), zeroLast.end(), uint8_t(0)));
             zeroLast.push_back(0);
-            std::vector<uint64_t> prefix = PrefixCounts(counts, zeroLast);
-            const Choice without = Best(prefix, zeroLast.size() - 1);
+            const Choice without = Best(PrefixCounts(counts, zeroLast), zeroLast.size() - 1);
             if (without.size < best.size)
             {
                 best = without;
                 tableSize = zeroLast.size() - 1;
-                m_ranking.swap(zeroLast);
-                m_prefixCounts.swap(prefix);
+                ranking.swap(zeroLast);
             }
         }
     }
     m_divisor = best.divisor;
-    m_table.assign(m_ranking.begin(), m_ranking.begin() + long(tableSize));
-    for (size_t i = 0; i < m_ranking.size(); ++i)
-        m_index[m_ranking[i]] = uint32_t(i);
-}
-
-uint64_t EncodingPlan::FileSize(uint32_t divisor) const
-{
-    return SizeWith(m_prefixCounts, m_table.size(), divisor);
+    m_table.assign(ranking.begin(), ranking.begin() + long(tableSize));
+    for (size_t i = 0; i < ranking.size(); ++i)
+        m_index[ranking[i]] = uint32_t(i);
 }
 
 } // namespace golomb::detail

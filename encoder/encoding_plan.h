@@ -25,10 +25,6 @@ class EncodingPlan
 public:
     explicit EncodingPlan(const ByteCounts& counts);
 
-    // The exact file size with `divisor`, header and table included, or 0 when
-    // that divisor cannot code this table (divisor 0 codes index 0 only).
-    uint64_t FileSize(uint32_t divisor) const;
-
     const std::vector<uint8_t>& GetTable() const { return m_table; }
     uint32_t GetDivisor() const { return m_divisor; }
     uint64_t GetSymbolCount() const { return m_symbolCount; }
@@ -39,12 +35,7 @@ public:
     bool Contains(uint8_t byte) const { return m_present[byte]; }
 
 private:
-    // The bytes by symbol index: the table, then 0x00 where it is left out.
-    std::vector<uint8_t> m_ranking;
     std::vector<uint8_t> m_table;
-    // Occurrences of the bytes of m_ranking before rank i: element i + 1
-    // less element i counts m_ranking[i].
-    std::vector<uint64_t> m_prefixCounts;
     uint32_t m_index[256];
     bool m_present[256];
     uint64_t m_symbolCount;

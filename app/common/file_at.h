@@ -1,6 +1,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -15,6 +16,12 @@ struct FileAt
     std::string name;  // relative to `dir`; slashes only with AT_FDCWD
     std::string shown; // the name as messages show it
 };
+
+// Whether two statuses are of one file, however each was reached.
+inline bool SameInode(const struct stat& first, const struct stat& second)
+{
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 // The directory part of `name` up to its last slash ("" when none), and the
 // rest: an output made beside `name` goes in the first.

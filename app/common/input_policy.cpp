@@ -8,11 +8,6 @@
 
 namespace
 {
-bool SameInode(const struct stat& first, const struct stat& second)
-{
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 bool SameTime(const struct timespec& one, const struct timespec& other)
 {
     return one.tv_sec == other.tv_sec && one.tv_nsec == other.tv_nsec;

@@ -7,11 +7,6 @@
 
 namespace
 {
-bool SameInode(const struct stat& first, const struct stat& second)
-{
-    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
 // A name that can only be a directory's, whether or not one exists.
 bool SpeltAsDirectory(const std::string& name)
 {

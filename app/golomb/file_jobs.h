@@ -53,6 +53,7 @@ private:
     // output. The outcome that ends the job, or Done.
     Outcome Prepare(const FileAt& file, bool walked, const OpenedInput& input, bool named,
                     bool compress, FileAt& output) const;
+    // The output beside `input`, or -o's, once the output policy allows it.
     Outcome NamedOutput(const FileAt& input, int inputFd, bool compress, FileAt& output) const;
 
     // Decodes every joined stream of `input` into `output`: the first as it
