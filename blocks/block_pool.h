@@ -38,6 +38,13 @@ public:
         }
     }
 
+    // Calls `visit` on every set, free or not. Only while no thread works.
+    template <class Visit> void ForEach(Visit visit)
+    {
+        for (const std::unique_ptr<Set>& set : m_sets)
+            visit(*set);
+    }
+
     // A free set, waiting until one is; nullptr once the work has stopped.
     Set* Take()
     {

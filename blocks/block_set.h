@@ -28,7 +28,7 @@ struct BlockSet
 
     explicit BlockSet(size_t blockSize)
         : input(kCarryRoom + blockSize + kSlack), output(kBridgeRoom + GuessRoom(blockSize)),
-          turn(0), offset(0), start(nullptr), end(nullptr), guess(), guessed(false)
+          turn(0), offset(0), length(0), start(nullptr), end(nullptr), guess(), guessed(false)
     {
     }
 
@@ -44,6 +44,7 @@ struct BlockSet
     ByteBuffer output;
     uint64_t turn;   // blocks of the code stream before it
     uint64_t offset; // of Block() in the stream
+    size_t length;   // bytes read into Block()
     uint8_t* start;  // the code stream in `input`
     uint8_t* end;
     Guess guess;

@@ -1,5 +1,7 @@
 #include "blocks/stream_decoder.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 
@@ -81,7 +83,35 @@ bool StreamDecoder::ReadHeaderByte(uint8_t& byte)
 size_t StreamDecoder::ReadBlock(BlockSet& set, size_t size, uint64_t& number)
 {
     set.input.Populate(BlockSet::kCarryRoom + size + BlockSet::kSlack);
-    return m_blocks.Next(set.Block(), size, number, &set.offset);
+    set.length = m_blocks.Next(set.Block(), size, number, &set.offset);
+    return set.length;
+}
+
+// Every byte read past the stream is still in its block: the block the
+// stream ended in stopped the work before its set was freed, and a block
+// read later was parked, its turn never come. A freed set holds only bytes
+// before the end, so its block falls outside the range gathered.
+void StreamDecoder::TakeReadAhead(std::vector<uint8_t>& into)
+{
+    into.clear();
+    const uint64_t from = StreamBytes();
+    const uint64_t to = m_blocks.Total();
+    assert(from <= to);
+    into.resize(size_t(to - from));
+    uint64_t gathered = 0;
+    m_pool.ForEach(
+        [&](BlockSet& set)
+        {
+            const uint64_t begin = std::max(set.offset, from);
+            const uint64_t end = std::min(set.offset + set.length, to);
+            if (begin >= end)
+                return;
+            std::memcpy(into.data() + (begin - from), set.Block() + (begin - set.offset),
+                        size_t(end - begin));
+            gathered += end - begin;
+        });
+    // Blocks never overlap, so the pieces fill the range once each.
+    assert(gathered == to - from);
 }
 
 // Building and judging the wide table takes about as long as decoding a few

@@ -11,6 +11,8 @@
 #include "format/table_byte.h"
 #include "golomb/format.h"
 
+#include <vector>
+
 namespace golomb::detail
 {
 
@@ -73,6 +75,9 @@ public:
     // The bytes read from the input, those read ahead past the stream
     // included.
     uint64_t InputBytes() { return m_blocks.Total(); }
+    // After a complete Decode: the bytes read past the stream's end, in
+    // input order, so that the next stream can start with them.
+    void TakeReadAhead(std::vector<uint8_t>& into);
 
     // The header read, once Decode has read it.
     const golomb::Header& GetHeader() const { return m_header; }

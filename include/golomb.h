@@ -217,11 +217,34 @@ typedef struct golomb_report {
 /* Decodes the one stream the reader starts with. `options` and `report` may
  * be NULL; the reader and writer and their read and write functions may
  * not. The reader may be read past the stream's end: report's
- * stream_bytes says where the next stream starts. */
+ * stream_bytes says where the next stream starts, and
+ * golomb_joined_decoder decodes the streams that follow. */
 GOLOMB_API golomb_status golomb_decode_stream(const golomb_reader* reader,
                                               const golomb_writer* writer,
                                               const golomb_options* options,
                                               golomb_report* report);
+/* Joined streams, one after another, from one reader. The library keeps
+ * the bytes it read past each stream's end and gives them to the next, so
+ * the reader is read once, front to back, and needs neither `rewind` nor
+ * the caller's help. `*reader` and `*options` (NULL for the defaults) are
+ * copied; the reader's context must outlive the joined decoder. create
+ * returns NULL when out of memory, or for a reader or options that
+ * golomb_decode_stream would refuse. */
+typedef struct golomb_joined_decoder golomb_joined_decoder;
+GOLOMB_API golomb_joined_decoder* golomb_joined_decoder_create(const golomb_reader* reader,
+                                                               const golomb_options* options);
+GOLOMB_API void golomb_joined_decoder_free(golomb_joined_decoder* joined); /* NULL is fine */
+/* Decodes the next stream into `writer` (not NULL, nor its write), as
+ * golomb_decode_stream does; `report` (may be NULL) is of that stream.
+ * GOLOMB_TRUNCATED with report->input_bytes 0 when the input ended right
+ * after the stream before, or was empty: no stream is left. After any
+ * status but GOLOMB_COMPLETE, every later call returns it again, reading
+ * and writing nothing. A writer may differ from call to call, so that a
+ * caller can hold a later stream's output until it proves complete. */
+GOLOMB_API golomb_status golomb_joined_decoder_next(golomb_joined_decoder* joined,
+                                                    const golomb_writer* writer,
+                                                    golomb_report* report);
+
 /* Encodes the reader's input, which it reads twice (counting, then coding):
  * `rewind` is needed. The stream holds exactly the bytes of the first pass;
  * bytes added later are left out, fewer or other bytes are

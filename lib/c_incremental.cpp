@@ -20,18 +20,6 @@ struct golomb_encoder
 
 namespace
 {
-// Creates a context; null, whatever the constructor threw, when it fails.
-template <class Context> Context* Create() noexcept
-{
-    try
-    {
-        return new Context();
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
 golomb_status EncoderStatus(IncrementalEncoder::Result result)
 {
     switch (result)
@@ -50,7 +38,7 @@ golomb_status EncoderStatus(IncrementalEncoder::Result result)
 
 golomb_decoder* golomb_decoder_create(void)
 {
-    return Create<golomb_decoder>();
+    return NewContext<golomb_decoder>();
 }
 
 void golomb_decoder_free(golomb_decoder* decoder)
@@ -98,7 +86,7 @@ int golomb_decoder_header(const golomb_decoder* decoder, golomb_header* header)
 
 golomb_encoder* golomb_encoder_create(void)
 {
-    return Create<golomb_encoder>();
+    return NewContext<golomb_encoder>();
 }
 
 void golomb_encoder_free(golomb_encoder* encoder)

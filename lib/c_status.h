@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 namespace golomb::detail
 {
@@ -58,6 +59,19 @@ template <class Work> golomb_status Guarded(Work work) noexcept
     catch (...)
     {
         return GOLOMB_READ_ERROR;
+    }
+}
+
+// Creates a context; null, whatever the constructor threw, when it fails.
+template <class Context, class... Arguments> Context* NewContext(Arguments&&... arguments) noexcept
+{
+    try
+    {
+        return new Context(std::forward<Arguments>(arguments)...);
+    }
+    catch (...)
+    {
+        return nullptr;
     }
 }
 

@@ -1,4 +1,5 @@
 // The C interface's streaming calls, through the caller's callbacks.
+#include "blocks/joined_streams.h"
 #include "blocks/stream_decoder.h"
 #include "blocks/stream_encoder.h"
 #include "lib/c_status.h"
@@ -19,6 +20,19 @@ ProgressReport ProgressOf(const golomb_options& options)
     const ProgressReport report = {options.progress, options.progress_context};
     return report;
 }
+bool ValidReader(const golomb_reader* reader)
+{
+    return reader && reader->read;
+}
+bool ValidWriter(const golomb_writer* writer)
+{
+    return writer && writer->write;
+}
+bool ValidOptions(const golomb_options& options)
+{
+    return options.threads >= 0;
+}
+
 // What both streaming calls do around their coder: the default options, a
 // cleared report, the callbacks as source and sink, and no exception out.
 template <class Work>
@@ -28,7 +42,7 @@ golomb_status StreamCall(const golomb_reader* reader, const golomb_writer* write
     const golomb_options& chosen = options ? *options : kDefaults;
     if (report)
         std::memset(report, 0, sizeof *report);
-    if (!reader || !reader->read || !writer || !writer->write || chosen.threads < 0)
+    if (!ValidReader(reader) || !ValidWriter(writer) || !ValidOptions(chosen))
         return GOLOMB_INVALID_ARGUMENT;
     return Guarded(
         [&]()
@@ -85,6 +99,58 @@ golomb_status golomb_encode_stream(const golomb_reader* reader, const golomb_wri
                 report->input_bytes = encoder->InputBytes();
                 report->output_bytes = output.Written();
                 report->stream_bytes = status == golomb::Status::Complete ? output.Written() : 0;
+            }
+            return ToC(status);
+        });
+}
+
+struct golomb_joined_decoder
+{
+    golomb_joined_decoder(const golomb_reader& reader, const golomb_options& options)
+        : reader(reader), options(options), input(this->reader), streams(&input)
+    {
+    }
+
+    const golomb_reader reader;
+    const golomb_options options;
+    CallbackSource input;
+    JoinedStreams streams;
+};
+
+golomb_joined_decoder* golomb_joined_decoder_create(const golomb_reader* reader,
+                                                    const golomb_options* options)
+{
+    const golomb_options& chosen = options ? *options : kDefaults;
+    if (!ValidReader(reader) || !ValidOptions(chosen))
+        return nullptr;
+    return NewContext<golomb_joined_decoder>(*reader, chosen);
+}
+
+void golomb_joined_decoder_free(golomb_joined_decoder* joined)
+{
+    delete joined;
+}
+
+golomb_status golomb_joined_decoder_next(golomb_joined_decoder* joined, const golomb_writer* writer,
+                                         golomb_report* report)
+{
+    if (report)
+        std::memset(report, 0, sizeof *report);
+    if (!joined || !ValidWriter(writer))
+        return GOLOMB_INVALID_ARGUMENT;
+    return Guarded(
+        [&]()
+        {
+            CallbackSink output(*writer);
+            JoinedStreams& streams = joined->streams;
+            const golomb::Status status =
+                streams.Next(&output, joined->options.threads, ProgressOf(joined->options));
+            if (report)
+            {
+                CopyHeader(streams.GetHeader(), report->header);
+                report->stream_bytes = streams.StreamBytes();
+                report->input_bytes = streams.ReadBytes();
+                report->output_bytes = output.Written();
             }
             return ToC(status);
         });

@@ -14,7 +14,7 @@
 
 namespace golomb
 {
-namespace
+namespace detail
 {
 // The caller's source, sink and progress behind the C callbacks. What they
 // throw is kept, the run told of a failure, and the first throw rethrown
@@ -99,42 +99,61 @@ struct Callbacks
             self.Keep();
         }
     }
-};
 
+    golomb_reader Reader() { return golomb_reader{&Read, &Rewind, &Length, this}; }
+    golomb_writer Writer() { return golomb_writer{&Write, this}; }
+    golomb_options COptions() const
+    {
+        return golomb_options{options->threads, options->progress ? &Progress : nullptr,
+                              const_cast<Callbacks*>(this)};
+    }
+
+    // After a call: what a callback threw, thrown again, a failed
+    // allocation as std::bad_alloc, and the report in C++ form.
+    Status Finish(golomb_status status, const golomb_report& found, Report* report)
+    {
+        if (thrown)
+        {
+            const std::exception_ptr first = thrown;
+            thrown = nullptr;
+            std::rethrow_exception(first);
+        }
+        if (status == GOLOMB_OUT_OF_MEMORY)
+            throw std::bad_alloc();
+        if (report)
+        {
+            report->header.divisor = found.header.divisor;
+            report->header.table.assign(found.header.table,
+                                        found.header.table + found.header.table_size);
+            report->header.symbolCount = found.header.symbol_count;
+            report->streamBytes = found.stream_bytes;
+            report->inputBytes = found.input_bytes;
+            report->outputBytes = found.output_bytes;
+        }
+        // The stream calls give no other status than the C++ ones, which
+        // the C ones start with (see c_status.h).
+        return Status(int(status));
+    }
+};
+} // namespace detail
+
+namespace
+{
 typedef golomb_status (*StreamCall)(const golomb_reader*, const golomb_writer*,
                                     const golomb_options*, golomb_report*);
 
 Status RunStream(StreamCall call, Source& input, Sink& output, const Options& options,
                  Report* report)
 {
-    Callbacks callbacks;
+    detail::Callbacks callbacks;
     callbacks.input = &input;
     callbacks.output = &output;
     callbacks.options = &options;
-    const golomb_reader reader = {&Callbacks::Read, &Callbacks::Rewind, &Callbacks::Length,
-                                  &callbacks};
-    const golomb_writer writer = {&Callbacks::Write, &callbacks};
-    const golomb_options chosen = {options.threads,
-                                   options.progress ? &Callbacks::Progress : nullptr, &callbacks};
+    const golomb_reader reader = callbacks.Reader();
+    const golomb_writer writer = callbacks.Writer();
+    const golomb_options chosen = callbacks.COptions();
     golomb_report found;
-    const golomb_status status = call(&reader, &writer, &chosen, &found);
-    if (callbacks.thrown)
-        std::rethrow_exception(callbacks.thrown);
-    if (status == GOLOMB_OUT_OF_MEMORY)
-        throw std::bad_alloc();
-    if (report)
-    {
-        report->header.divisor = found.header.divisor;
-        report->header.table.assign(found.header.table,
-                                    found.header.table + found.header.table_size);
-        report->header.symbolCount = found.header.symbol_count;
-        report->streamBytes = found.stream_bytes;
-        report->inputBytes = found.input_bytes;
-        report->outputBytes = found.output_bytes;
-    }
-    // The stream calls give no other status than the C++ ones, which the C
-    // ones start with (see c_status.h).
-    return Status(int(status));
+    return callbacks.Finish(call(&reader, &writer, &chosen, &found), found, report);
 }
 } // namespace
 
@@ -181,6 +200,44 @@ Status DecodeStream(Source& input, Sink& output, const Options& options, Report*
 Status EncodeStream(Source& input, Sink& output, const Options& options, Report* report)
 {
     return RunStream(&golomb_encode_stream, input, output, options, report);
+}
+
+// The callbacks live beside the C decoder, which keeps their address for
+// every stream; the joined decoder reads its source's length once, here.
+struct JoinedDecoder::State
+{
+    Options options;
+    detail::Callbacks callbacks;
+    golomb_joined_decoder* joined = nullptr;
+};
+
+JoinedDecoder::JoinedDecoder(Source& input, const Options& options) : m_state(new State)
+{
+    m_state->options = options;
+    detail::Callbacks& callbacks = m_state->callbacks;
+    callbacks.input = &input;
+    callbacks.output = nullptr;
+    callbacks.options = &m_state->options;
+    const golomb_reader reader = callbacks.Reader();
+    const golomb_options chosen = callbacks.COptions();
+    m_state->joined = golomb_joined_decoder_create(&reader, &chosen);
+    const golomb_report none = golomb_report();
+    callbacks.Finish(m_state->joined ? GOLOMB_COMPLETE : GOLOMB_OUT_OF_MEMORY, none, nullptr);
+}
+
+JoinedDecoder::~JoinedDecoder()
+{
+    golomb_joined_decoder_free(m_state->joined);
+}
+
+Status JoinedDecoder::Next(Sink& output, Report* report)
+{
+    detail::Callbacks& callbacks = m_state->callbacks;
+    callbacks.output = &output;
+    const golomb_writer writer = callbacks.Writer();
+    golomb_report found;
+    return callbacks.Finish(golomb_joined_decoder_next(m_state->joined, &writer, &found), found,
+                            report);
 }
 
 } // namespace golomb

@@ -7,6 +7,7 @@
 #include "tests/reference_decoder.h"
 #include "tests/sanitized.h"
 #include "tests/same_bytes.h"
+#include "tests/sample_text.h"
 
 #include <golomb.h>
 #include <gtest/gtest.h>
@@ -23,17 +24,6 @@
 
 namespace
 {
-// Geometric ranks over a few letters: a long stream of short code words.
-Bytes Text(size_t size, unsigned seed)
-{
-    std::mt19937 random(seed);
-    std::geometric_distribution<int> ranks(0.3);
-    Bytes text(size);
-    for (uint8_t& byte : text)
-        byte = uint8_t('a' + ranks(random) % 26);
-    return text;
-}
-
 Bytes Encoded(const Bytes& data)
 {
     Bytes packed;

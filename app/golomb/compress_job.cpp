@@ -25,7 +25,7 @@ Outcome FileJobs::Compress(const FileAt& file, bool walked)
     std::string error;
     if (!output.Open(error))
         return m_report.Fail(outputName.shown, error);
-    DescriptorSource source(input.fd, false, input.Like());
+    DescriptorSource source(input.fd, input.Like());
     std::unique_ptr<SpooledSource> spool;
     if (!Rereadable(input.fd, input.info))
         spool.reset(new SpooledSource(source, TemporaryDirectory()));

@@ -161,23 +161,23 @@ FileJobs::Streams FileJobs::DecodeStreams(const FileAt& file, DescriptorSource& 
     Streams streams = {golomb::Status::Complete, 0, 0, 0, golomb::Header(), false};
     NullSink none;
     golomb::Report report;
-    streams.status = golomb::DecodeStream(input, output ? *output : none, options, &report);
+    golomb::JoinedDecoder joined(input, options);
+    streams.status = joined.Next(output ? *output : none, &report);
     streams.first = report.header;
     while (streams.status == golomb::Status::Complete)
     {
         ++streams.count;
         streams.symbols += report.header.symbolCount;
         streams.bytes += report.streamBytes;
-        if (!input.NextStream(report.streamBytes))
-            break;
         // A later stream's symbols count only once it proves complete; a
         // test or a listing keeps none, and holds none back.
         std::unique_ptr<HeldOutput> held(output ? new HeldOutput() : nullptr);
-        const golomb::Status later = golomb::DecodeStream(
-            input, held ? static_cast<golomb::Sink&>(*held) : none, options, &report);
+        const golomb::Status later =
+            joined.Next(held ? static_cast<golomb::Sink&>(*held) : none, &report);
         if (later == golomb::Status::Truncated)
         {
-            streams.trailing = true;
+            // Nothing read: the input ended with the stream before.
+            streams.trailing = report.inputBytes != 0;
             break;
         }
         if (held && held->Errno() != 0)
@@ -193,8 +193,5 @@ FileJobs::Streams FileJobs::DecodeStreams(const FileAt& file, DescriptorSource& 
             streams.status = later;
     }
     ProgressLine::Clear();
-    // NextStream stops at a failed read as at the end.
-    if (streams.status == golomb::Status::Complete && input.Failed())
-        streams.status = golomb::Status::ReadError;
     return streams;
 }

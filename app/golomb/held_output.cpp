@@ -13,7 +13,7 @@ namespace
 const size_t kCopyBlock = 128 * 1024;
 }
 
-HeldOutput::HeldOutput() : m_fd(OpenUnnamed(TemporaryDirectory())), m_errno(m_fd < 0 ? errno : 0) {}
+HeldOutput::HeldOutput() : m_fd(-1), m_errno(0) {}
 
 HeldOutput::~HeldOutput()
 {
@@ -23,6 +23,13 @@ HeldOutput::~HeldOutput()
 
 bool HeldOutput::Write(const uint8_t* data, size_t size)
 {
+    // Made at the first byte: most inputs hold one stream, and the try for
+    // a next one finds only the input's end.
+    if (m_fd < 0 && m_errno == 0)
+    {
+        m_fd = OpenUnnamed(TemporaryDirectory());
+        m_errno = m_fd < 0 ? errno : 0;
+    }
     if (m_errno == 0 && !WriteAll(m_fd, data, size))
         m_errno = errno;
     return m_errno == 0;
@@ -30,6 +37,8 @@ bool HeldOutput::Write(const uint8_t* data, size_t size)
 
 bool HeldOutput::Release(golomb::Sink& output)
 {
+    if (m_fd < 0)
+        return m_errno == 0;
     if (m_errno != 0 || lseek(m_fd, 0, SEEK_SET) != 0)
         return false;
     std::vector<uint8_t> block(kCopyBlock);

@@ -6,7 +6,7 @@
 // joined after the first, which count only once that stream proves
 // complete, since bytes after the last complete stream are ignored and
 // must not reach the output. The bytes wait in an unnamed file in the
-// temporary directory.
+// temporary directory, made when the first byte comes.
 class HeldOutput : public golomb::Sink
 {
 public:

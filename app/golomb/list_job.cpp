@@ -16,7 +16,7 @@ Outcome FileJobs::List(const FileAt& file, bool walked)
         return opened;
     // Where a stream ends shows only by decoding it: the streams are
     // counted and their symbols totalled that way.
-    DescriptorSource source(input.fd, true, input.Like());
+    DescriptorSource source(input.fd, input.Like());
     const SafeOutput unused(none, false);
     Outcome failure = Outcome::Done;
     const Streams streams = DecodeStreams(file, source, nullptr, failure);

@@ -21,7 +21,7 @@ Outcome FileJobs::Restore(const FileAt& file, bool walked)
     std::string error;
     if (!testing && !output.Open(error))
         return m_report.Fail(outputName.shown, error);
-    DescriptorSource source(input.fd, true, input.Like());
+    DescriptorSource source(input.fd, input.Like());
     Outcome failure = Outcome::Done;
     const Streams streams = DecodeStreams(file, source, testing ? nullptr : &output, failure);
     if (failure != Outcome::Done)

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace golomb
@@ -58,10 +59,35 @@ GOLOMB_API Status Encode(const uint8_t* data, size_t size, std::vector<uint8_t>&
 // memory bounded whatever the size. The output is exactly what Decode gives;
 // on a failure, what was written before it stays written. The input may be
 // read past the stream's end: `report` (when given) says where it ended.
+// JoinedDecoder decodes the streams that follow.
 // What the source or the sink throws reaches the caller, every thread of
 // the run stopped; std::bad_alloc when memory or a thread could not be had.
 GOLOMB_API Status DecodeStream(Source& input, Sink& output, const Options& options = Options(),
                                Report* report = nullptr);
+
+// Decodes the streams joined in `input` one after another. The input is
+// read once, front to back, from where it stands: the bytes read past one
+// stream's end are kept for the next, so the source needs no Rewind.
+// Throws std::bad_alloc when memory could not be had, or what the source's
+// Length throws.
+class GOLOMB_API JoinedDecoder
+{
+public:
+    explicit JoinedDecoder(Source& input, const Options& options = Options());
+    ~JoinedDecoder();
+    JoinedDecoder(const JoinedDecoder&) = delete;
+    JoinedDecoder& operator=(const JoinedDecoder&) = delete;
+
+    // Decodes the next stream into `output`, as DecodeStream does.
+    // Truncated with report->inputBytes 0 when the input ended right after
+    // the stream before: no stream is left. After any status but Complete,
+    // every later call returns it again. Exceptions as DecodeStream.
+    Status Next(Sink& output, Report* report = nullptr);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // Encodes `input`, which it reads twice (counting, then coding), so the
 // source must be able to rewind. The file holds exactly the bytes the first
