@@ -195,6 +195,8 @@ TEST(AllocationTest, FailedAllocationsLeakNothing)
               GOLOMB_COMPLETE);
     packed.resize(packedSize);
     std::vector<uint8_t> out(text.size() + packed.size());
+    std::vector<uint8_t> twice = packed;
+    twice.insert(twice.end(), packed.begin(), packed.end());
 
     const golomb_options fourThreads = {4, nullptr, nullptr};
 
@@ -223,6 +225,20 @@ TEST(AllocationTest, FailedAllocationsLeakNothing)
              const CMemoryReader reader(text);
              return golomb_encode_stream(reader.Reader(), CMemoryReader::Discard(), &fourThreads,
                                          nullptr);
+         }},
+        {"golomb_joined_decoder_next",
+         [&]
+         {
+             const CMemoryReader reader(twice);
+             golomb_joined_decoder* const joined =
+                 golomb_joined_decoder_create(reader.Reader(), &fourThreads);
+             if (!joined)
+                 return GOLOMB_OUT_OF_MEMORY;
+             golomb_status status = GOLOMB_COMPLETE;
+             for (int stream = 0; stream < 2 && status == GOLOMB_COMPLETE; ++stream)
+                 status = golomb_joined_decoder_next(joined, CMemoryReader::Discard(), nullptr);
+             golomb_joined_decoder_free(joined);
+             return status;
          }},
         {"golomb_decoder_run",
          [&]
