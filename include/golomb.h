@@ -42,14 +42,14 @@
 extern "C" {
 #endif
 
-#define GOLOMB_VERSION_MAJOR 2
+#define GOLOMB_VERSION_MAJOR 3
 #define GOLOMB_VERSION_MINOR 0
 #define GOLOMB_VERSION_PATCH 0
 #define GOLOMB_VERSION_NUMBER                                                                     \
     (GOLOMB_VERSION_MAJOR * 10000 + GOLOMB_VERSION_MINOR * 100 + GOLOMB_VERSION_PATCH)
 
-/* The version of the library linked, as "2.0.0", and as GOLOMB_VERSION_NUMBER
- * gives it (20000): a program can compare it with the header it was built
+/* The version of the library linked, as "3.0.0", and as GOLOMB_VERSION_NUMBER
+ * gives it (30000): a program can compare it with the header it was built
  * against. */
 GOLOMB_API const char* golomb_version(void);
 GOLOMB_API unsigned golomb_version_number(void);
@@ -174,7 +174,13 @@ GOLOMB_API golomb_status golomb_encoder_run(golomb_encoder* encoder, golomb_in* 
 /* Streaming through callbacks, block by block on as many threads as asked,
  * with memory bounded whatever the size: for files and pipes. The callbacks
  * may be called from any of the run's threads, one call at a time, and the
- * writer's in output order. */
+ * writer's in output order.
+ *
+ * The structs a caller fills end in reserved fields, which must be NULL
+ * (else GOLOMB_INVALID_ARGUMENT): a later version gives them meaning
+ * without moving a field, so a program built against this header keeps
+ * working with it. Start from a zeroed struct, as `golomb_options options
+ * = {0};` does, and set the fields you use. */
 typedef struct golomb_reader {
     /* Reads up to `size` bytes; how many came, fewer only at the end of the
      * input; (size_t)-1 when reading failed. */
@@ -186,12 +192,14 @@ typedef struct golomb_reader {
      * for progress, block sizes, and to refuse too large an input unread. */
     int64_t (*length)(void* context);
     void* context;
+    void* reserved[4]; /* NULL: room for what a later version adds */
 } golomb_reader;
 
 typedef struct golomb_writer {
     /* Writes all `size` bytes: 0 on success, anything else on failure. */
     int (*write)(void* context, const void* data, size_t size);
     void* context;
+    void* reserved[2]; /* NULL: room for what a later version adds */
 } golomb_writer;
 
 typedef struct golomb_options {
@@ -205,6 +213,7 @@ typedef struct golomb_options {
      * for `total` when the length is unknown), and the bytes written. */
     void (*progress)(void* context, uint64_t done, uint64_t total, uint64_t written);
     void* progress_context;
+    void* reserved[6]; /* NULL: room for what a later version adds */
 } golomb_options;
 
 typedef struct golomb_report {
@@ -212,6 +221,7 @@ typedef struct golomb_report {
     uint64_t stream_bytes;  /* the compressed stream's length; after it, another may follow */
     uint64_t input_bytes;   /* bytes read: for the encoder, the bytes counted */
     uint64_t output_bytes;  /* bytes written */
+    uint64_t reserved[4];   /* 0: room for what a later version reports */
 } golomb_report;
 
 /* Decodes the one stream the reader starts with. `options` and `report` may

@@ -82,6 +82,13 @@ inline bool ValidBuffer(const void* data, size_t size)
     return data || size == 0;
 }
 
+// Reserved fields, which a later version may give meaning: this one takes
+// only structs that leave them empty.
+template <size_t N> bool Unused(void* const (&reserved)[N])
+{
+    return std::all_of(reserved, reserved + N, [](const void* field) { return !field; });
+}
+
 inline bool ValidIn(const golomb_in* in)
 {
     return in && in->pos <= in->size && ValidBuffer(in->src, in->size);

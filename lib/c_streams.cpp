@@ -13,7 +13,7 @@ using namespace golomb::detail;
 
 namespace
 {
-const golomb_options kDefaults = {0, nullptr, nullptr};
+const golomb_options kDefaults = {};
 
 ProgressReport ProgressOf(const golomb_options& options)
 {
@@ -22,15 +22,15 @@ ProgressReport ProgressOf(const golomb_options& options)
 }
 bool ValidReader(const golomb_reader* reader)
 {
-    return reader && reader->read;
+    return reader && reader->read && Unused(reader->reserved);
 }
 bool ValidWriter(const golomb_writer* writer)
 {
-    return writer && writer->write;
+    return writer && writer->write && Unused(writer->reserved);
 }
 bool ValidOptions(const golomb_options& options)
 {
-    return options.threads >= 0;
+    return options.threads >= 0 && Unused(options.reserved);
 }
 
 // What both streaming calls do around their coder: the default options, a

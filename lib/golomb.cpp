@@ -100,12 +100,29 @@ struct Callbacks
         }
     }
 
-    golomb_reader Reader() { return golomb_reader{&Read, &Rewind, &Length, this}; }
-    golomb_writer Writer() { return golomb_writer{&Write, this}; }
-    golomb_options COptions() const
+    golomb_reader Reader()
     {
-        return golomb_options{options->threads, options->progress ? &Progress : nullptr,
-                              const_cast<Callbacks*>(this)};
+        golomb_reader reader = {};
+        reader.read = &Read;
+        reader.rewind = &Rewind;
+        reader.length = &Length;
+        reader.context = this;
+        return reader;
+    }
+    golomb_writer Writer()
+    {
+        golomb_writer writer = {};
+        writer.write = &Write;
+        writer.context = this;
+        return writer;
+    }
+    golomb_options COptions()
+    {
+        golomb_options chosen = {};
+        chosen.threads = options->threads;
+        chosen.progress = options->progress ? &Progress : nullptr;
+        chosen.progress_context = this;
+        return chosen;
     }
 
     // After a call: what a callback threw, thrown again, a failed

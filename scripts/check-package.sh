@@ -13,11 +13,11 @@ for file in ./usr/bin/golomb ./usr/bin/golomb-decode ./usr/bin/golomb-encode \
             ./usr/share/man/man1/golomb.1 ./usr/share/man/man1/golomb-decode.1 \
             ./usr/share/man/man1/golomb-encode.1 ./usr/share/bash-completion/completions/golomb \
             ./usr/include/golomb.h ./usr/include/golomb/golomb.h ./usr/lib/libgolomb.a \
-            ./usr/lib/libgolomb.so.2 ./usr/lib/libgolomb.so.2.0.0 ./usr/lib/libgolomb.so \
+            ./usr/lib/libgolomb.so.3 ./usr/lib/libgolomb.so.3.0.0 ./usr/lib/libgolomb.so \
             ./usr/lib/cmake/golomb/golombConfig.cmake ./usr/lib/pkgconfig/golomb.pc \
             ./usr/lib/python3/dist-packages/golomb/__init__.py \
             ./usr/lib/python3/dist-packages/golomb/numcodecs.py \
-            ./usr/lib/python3/dist-packages/golomb-2.0.0.dist-info/entry_points.txt; do
+            ./usr/lib/python3/dist-packages/golomb-3.0.0.dist-info/entry_points.txt; do
     grep -qE " $file( -> .*)?\$" <<<"$contents" || { echo "missing from $deb: $file"; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -198,7 +198,8 @@ TEST(AllocationTest, FailedAllocationsLeakNothing)
     std::vector<uint8_t> twice = packed;
     twice.insert(twice.end(), packed.begin(), packed.end());
 
-    const golomb_options fourThreads = {4, nullptr, nullptr};
+    golomb_options fourThreads = {};
+    fourThreads.threads = 4;
 
     const struct
     {

@@ -5,9 +5,9 @@
 #include "lib/memory_io.h"
 #include "tests/c_memory_reader.h"
 #include "tests/reference_decoder.h"
-#include "tests/sanitized.h"
 #include "tests/same_bytes.h"
 #include "tests/sample_text.h"
+#include "tests/sanitized.h"
 
 #include <golomb.h>
 #include <gtest/gtest.h>
@@ -47,8 +47,8 @@ std::vector<Bytes> Inputs()
 
 TEST(CApiTest, OneShotCallsMatchTheCppOnesAndTheBound)
 {
-    EXPECT_EQ(std::string(golomb_version()), "2.0.0");
-    EXPECT_EQ(GOLOMB_VERSION_NUMBER, 20000);
+    EXPECT_EQ(std::string(golomb_version()), "3.0.0");
+    EXPECT_EQ(GOLOMB_VERSION_NUMBER, 30000);
     for (const Bytes& data : Inputs())
     {
         const Bytes expected = Encoded(data);
@@ -311,13 +311,21 @@ TEST(CApiTest, ArgumentsAreCheckedAtEveryCall)
     ASSERT_TRUE(decoder && encoder);
     uint8_t room[4096];
     golomb_header header;
-    const golomb_options negative = {-1, nullptr, nullptr};
+    golomb_options negative = {};
+    negative.threads = -1;
     golomb_reader reader = {};
     reader.read = [](void*, void*, size_t) -> size_t { return 0; };
     golomb_writer writer = {};
     writer.write = [](void*, const void*, size_t) -> int { return 0; };
     golomb_reader noRead = reader;
     noRead.read = nullptr;
+    // A reserved field set is a field of a later version, not ignored.
+    golomb_reader laterReader = reader;
+    laterReader.reserved[3] = &reader;
+    golomb_writer laterWriter = writer;
+    laterWriter.reserved[0] = &writer;
+    golomb_options laterOptions = {};
+    laterOptions.reserved[5] = &writer;
     const struct
     {
         const char* what;
@@ -361,6 +369,15 @@ TEST(CApiTest, ArgumentsAreCheckedAtEveryCall)
         {"decode stream, negative threads", 0, 0,
          [&](golomb_in*, golomb_out*)
          { return golomb_decode_stream(&reader, &writer, &negative, nullptr); }},
+        {"decode stream, a reader's reserved field set", 0, 0,
+         [&](golomb_in*, golomb_out*)
+         { return golomb_decode_stream(&laterReader, &writer, nullptr, nullptr); }},
+        {"encode stream, a writer's reserved field set", 0, 0,
+         [&](golomb_in*, golomb_out*)
+         { return golomb_encode_stream(&reader, &laterWriter, nullptr, nullptr); }},
+        {"encode stream, an option's reserved field set", 0, 0,
+         [&](golomb_in*, golomb_out*)
+         { return golomb_encode_stream(&reader, &writer, &laterOptions, nullptr); }},
     };
     for (const auto& c : cases)
     {
@@ -443,7 +460,8 @@ TEST(CApiTest, ThreadCountsAreCapped)
     const Bytes packed = Encoded(data);
     for (const int threads : {1000, INT_MAX})
     {
-        const golomb_options options = {threads, nullptr, nullptr};
+        golomb_options options = {};
+        options.threads = threads;
         const CMemoryReader reader(packed);
         golomb_report report;
         EXPECT_EQ(
@@ -528,7 +546,8 @@ TEST(CApiTest, CallsTakeLittleOfTheCallersStack)
         case 4:
         {
             const CMemoryReader reader(packed);
-            const golomb_options one = {1, nullptr, nullptr};
+            golomb_options one = {};
+            one.threads = 1;
             work.done = golomb_decode_stream(reader.Reader(), CMemoryReader::Discard(), &one,
                                              nullptr) == GOLOMB_COMPLETE;
             break;

@@ -39,8 +39,8 @@ public:
 
     static const golomb_writer* Discard()
     {
-        static const golomb_writer discard = {[](void*, const void*, size_t) -> int { return 0; },
-                                              nullptr};
+        static const golomb_writer discard = {
+            [](void*, const void*, size_t) -> int { return 0; }, nullptr, {}};
         return &discard;
     }
 

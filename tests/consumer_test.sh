@@ -33,7 +33,7 @@ check "$scratch/restore_c"
 # The shared library has its major version in its name, and exports the
 # golomb_ and golomb:: names only.
 soname=$(objdump -p "$prefix/lib/libgolomb.so" | awk '/SONAME/ {print $2}')
-[ "$soname" = libgolomb.so.2 ] || { echo "SONAME is $soname"; exit 1; }
+[ "$soname" = libgolomb.so.3 ] || { echo "SONAME is $soname"; exit 1; }
 others=$(nm -D --defined-only -C "$prefix/lib/libgolomb.so" | awk '{$1=""; $2=""; print}' |
          grep -v -E '^  (golomb_|golomb::|typeinfo (name )?for golomb::)' || true)
 [ -z "$others" ] || { echo "exported beyond the API: $others"; exit 1; }

@@ -40,7 +40,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: restore FILE.gol OUTPUT\n");
         return 2;
     }
-    if (GOLOMB_VERSION_MAJOR != 2 || strcmp(golomb_version(), "2.0.0") != 0)
+    if (GOLOMB_VERSION_MAJOR != 3 || strcmp(golomb_version(), "3.0.0") != 0)
         return 1;
     size_t size;
     unsigned char* const packed = ReadAll(argv[1], &size);

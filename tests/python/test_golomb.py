@@ -59,7 +59,7 @@ def test_read_header(poem):
     assert 0 <= header.divisor <= 255
     with pytest.raises(EOFError):
         golomb.read_header(b"\x04\x05")
-    assert golomb.__version__ == "2.0.0"
+    assert golomb.__version__ == "3.0.0"
     assert issubclass(golomb.GolombError, Exception)
 
 
