@@ -26,11 +26,36 @@ public:
     // `sets` sets, each made for blocks of `blockSize` bytes.
     BlockPool(int sets, size_t blockSize) : m_blockSize(blockSize), m_turn(0) { Grow(sets); }
 
+    // Frees every set for new work on blocks of `blockSize` bytes, keeping
+    // the sets made when they are made for that size. Only while no thread
+    // works.
+    void Restart(size_t blockSize)
+    {
+        if (blockSize != m_blockSize)
+        {
+            m_sets.clear();
+            m_blockSize = blockSize;
+        }
+        // The first block's set, as the constructor makes it.
+        Grow(1);
+        m_free.clear();
+        for (const std::unique_ptr<Set>& set : m_sets)
+            m_free.push_back(set.get());
+        m_parked.clear();
+        m_turn = 0;
+        SharedWork::Restart();
+    }
+
     // Makes sets up to `sets` in all: one more than the threads that use the
     // pool, so that a thread whose block waits for its turn has another to
     // work on. Only while no thread works.
     void Grow(int sets)
     {
+        // Every set may be free or parked at once: with room for all, the
+        // lists never allocate while threads work, nor when a pool is used
+        // again.
+        m_free.reserve(size_t(sets));
+        m_parked.reserve(size_t(sets));
         while (int(m_sets.size()) < sets)
         {
             m_sets.push_back(std::unique_ptr<Set>(new Set(m_blockSize)));

@@ -19,14 +19,19 @@ const size_t kMaxBlockSize = 128 * 1024;
 // full-size buffers.
 const size_t kMinBufferedBlock = 4096;
 
-// The block size for a source of `length` bytes, -1 when unknown. One byte
-// more than the length, so that reading the whole source leaves its block
-// short: a short block is the last, and a second thread never starts.
+// The block size for a source of `length` bytes, -1 when unknown. More than
+// the length, so that reading the whole source leaves its block short: a
+// short block is the last, and a second thread never starts. A power of
+// two, so that a coder used again for inputs of similar sizes keeps its
+// buffers.
 inline size_t BlockSizeFor(int64_t length)
 {
     if (length < 0 || uint64_t(length) >= kMaxBlockSize)
         return kMaxBlockSize;
-    return size_t(length) < kMinBufferedBlock ? kMinBufferedBlock : size_t(length) + 1;
+    size_t size = kMinBufferedBlock;
+    while (size <= size_t(length))
+        size *= 2;
+    return size;
 }
 
 } // namespace golomb::detail

@@ -43,6 +43,16 @@ size_t SharedBlocks::Next(uint8_t* into, size_t size, uint64_t& number, uint64_t
     return got;
 }
 
+void SharedBlocks::Restart(golomb::Source* source)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_source = source;
+    m_total = 0;
+    m_blocks = 0;
+    m_ended = false;
+    m_failed = false;
+}
+
 uint64_t SharedBlocks::Total()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -26,6 +26,9 @@ public:
     // Where `offset` is given, it receives the block's offset in the stream.
     size_t Next(uint8_t* into, size_t size, uint64_t& number, uint64_t* offset = nullptr);
 
+    // Starts over on `source`, nothing read from it yet.
+    void Restart(golomb::Source* source);
+
     // Bytes read so far.
     uint64_t Total();
     bool Failed();

@@ -28,6 +28,13 @@ public:
         m_changed.notify_all();
     }
 
+    // Starts the work again, not stopped. Only while no thread works.
+    void Restart()
+    {
+        m_stopped = false;
+        m_status = golomb::Status::Complete;
+    }
+
     // Complete, or why the work stopped first.
     golomb::Status Status()
     {

@@ -30,8 +30,40 @@ StreamDecoder::StreamDecoder(golomb::Source* input, golomb::Sink* output)
       m_blockSize(BlockSizeFor(m_inputLength)), m_blockLimit(m_blockSize),
       m_window(Window::Sampled), m_threads(ThreadTeam::Resolve(0)),
       m_inLanes(VectorLanesAvailable()), m_pool(1, m_blockSize), m_progress(), m_remaining(0),
-      m_carry(), m_written(0)
+      m_carry(), m_written(0), m_endBit(0)
 {
+    // Room for the largest table up front: a decoder used again for
+    // another stream then allocates nothing for its header.
+    m_header.table.reserve(golomb::kMaxTableSize);
+    std::memset(m_bytes, 0, sizeof m_bytes);
+}
+
+void StreamDecoder::Restart(golomb::Source* input, golomb::Sink* output)
+{
+    m_output = output;
+    m_blocks.Restart(input);
+    m_header.divisor = 0;
+    m_header.table.clear();
+    m_header.symbolCount = 0;
+    m_divisor = 0;
+    m_remainderBits = 0;
+    m_symbolCount = 0;
+    m_headerSet = nullptr;
+    m_readAt = nullptr;
+    m_readEnd = nullptr;
+    m_firstBlock = 0;
+    m_inputLength = input->Length();
+    const size_t blockSize = BlockSizeFor(m_inputLength);
+    // A worker's buffer is sized for its blocks.
+    if (blockSize != m_blockSize)
+        m_workers.clear();
+    m_blockSize = blockSize;
+    m_blockLimit = blockSize;
+    m_pool.Restart(blockSize);
+    m_remaining = 0;
+    m_carry = Carry();
+    m_written = 0;
+    m_endBit = 0;
     std::memset(m_bytes, 0, sizeof m_bytes);
 }
 
@@ -85,6 +117,18 @@ size_t StreamDecoder::ReadBlock(BlockSet& set, size_t size, uint64_t& number)
     set.input.Populate(BlockSet::kCarryRoom + size + BlockSet::kSlack);
     set.length = m_blocks.Next(set.Block(), size, number, &set.offset);
     return set.length;
+}
+
+size_t StreamDecoder::MemoryBytes()
+{
+    size_t bytes = sizeof *this + m_header.table.capacity();
+    m_pool.ForEach([&bytes](BlockSet& set)
+                   { bytes += sizeof set + set.input.size() + set.output.size(); });
+    for (const std::unique_ptr<Worker>& worker : m_workers)
+        bytes += sizeof *worker - sizeof worker->scratch + worker->scratch.MemoryBytes();
+    if (m_wideTable)
+        bytes += sizeof *m_wideTable;
+    return bytes;
 }
 
 // Every byte read past the stream is still in its block: the block the

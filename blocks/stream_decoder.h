@@ -36,6 +36,11 @@ class StreamDecoder
 public:
     StreamDecoder(golomb::Source* input, golomb::Sink* output);
 
+    // Makes the decoder ready for another stream, from `input` into
+    // `output`, keeping its settings and, for input of the same size class,
+    // its buffers and workers: a decoder used again allocates nothing.
+    void Restart(golomb::Source* input, golomb::Sink* output);
+
     // Decodes the whole stream. The output then holds exactly the symbols whose
     // code words were complete in the input.
     golomb::Status Decode();
@@ -79,6 +84,9 @@ public:
     // input order, so that the next stream can start with them.
     void TakeReadAhead(std::vector<uint8_t>& into);
 
+    // The bytes the decoder holds: itself, its buffers and tables.
+    size_t MemoryBytes();
+
     // The header read, once Decode has read it.
     const golomb::Header& GetHeader() const { return m_header; }
 
@@ -91,7 +99,7 @@ private:
         // to `limit`.
         size_t NextBlockSize(size_t limit) const;
 
-        ByteBuffer ahead; // output of the guesses and lanes inside a span
+        SpanScratch scratch;
         size_t guessRoom;
         double bytesPerSymbol;
     };

@@ -23,7 +23,7 @@ const size_t kMinMeasuredSymbols = 4096;
 } // namespace
 
 StreamDecoder::Worker::Worker(size_t guessRoom)
-    : ahead(guessRoom), guessRoom(guessRoom), bytesPerSymbol(0)
+    : scratch(guessRoom), guessRoom(guessRoom), bytesPerSymbol(0)
 {
 }
 
@@ -58,10 +58,19 @@ template <class Table> golomb::Status StreamDecoder::DecodeAll(const Table& tabl
     first->turn = 0;
     first->start = m_readAt;
     first->end = m_readEnd;
+    // The work captures two words, which std::function keeps without an
+    // allocation: a decoder used again allocates nothing.
+    const struct
+    {
+        const Table* table;
+        BlockSet* first;
+    } start = {&table, first};
     m_team.Run(
         threads,
-        [this, &table, first](int thread)
-        { DecodeBlocks(table, *m_workers[size_t(thread)], thread == 0 ? first : nullptr); },
+        [this, &start](int thread) {
+            DecodeBlocks(*start.table, *m_workers[size_t(thread)],
+                         thread == 0 ? start.first : nullptr);
+        },
         [this]() { m_pool.Stop(golomb::Status::ReadError); });
     const golomb::Status status = m_pool.Status();
     if (status != golomb::Status::Complete || m_remaining == 0)
@@ -124,10 +133,10 @@ void StreamDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
     // than GuessRoom(n) symbols, so a short block maps no more than it uses.
     const size_t room = BlockSet::GuessRoom(size_t(set.end - set.start));
     set.output.Populate(BlockSet::kBridgeRoom + room);
-    self.ahead.Populate(room);
+    self.scratch.ahead.Populate(room);
     set.guessed =
         DecodeGuess(set.guess, set.start, SpanInputOver(table, self, set),
-                    set.output.data() + BlockSet::kBridgeRoom, self.guessRoom, self.ahead);
+                    set.output.data() + BlockSet::kBridgeRoom, self.guessRoom, self.scratch);
     const size_t symbols = set.guessed ? size_t(set.guess.out - set.guess.begin) : 0;
     if (symbols >= kMinMeasuredSymbols)
         self.bytesPerSymbol = double(set.guess.cursor.in - set.start) / double(symbols);
@@ -210,7 +219,7 @@ bool StreamDecoder::DecodeRest(const SpanInput<Table>& run, Worker& self, BlockS
         if (reader.base + reader.position / 8 <= run.inLast)
         {
             Span span = {CursorAt(reader.base, reader.position), out, limit, left, false};
-            DecodeSpan(span, run, self.ahead);
+            DecodeSpan(span, run, self.scratch);
             out = span.out;
             reader.position = BitPosition(span.cursor, reader.base);
         }

@@ -153,16 +153,16 @@ void Burst(Span& span, Guess* guesses, int count, const SpanInput<Table>& run, i
 } // namespace
 
 template <class Table>
-void DecodeSpan(Span& result, const SpanInput<Table>& run, ByteBuffer& buffer)
+void DecodeSpan(Span& result, const SpanInput<Table>& run, SpanScratch& scratch)
 {
     // A local copy: stores through its output pointer cannot alias it, so it
     // stays in registers.
     Span span = result;
     if (run.inLanes)
-        DecodeSpanInLanes(span, run, buffer);
+        DecodeSpanInLanes(span, run, scratch);
     Guess guesses[kGuesses];
     int first = 0; // the guess the span meets next
-    int active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, buffer);
+    int active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, scratch.ahead);
     while (CanRound(span, run.inLast))
     {
         const int64_t next =
@@ -187,7 +187,7 @@ void DecodeSpan(Span& result, const SpanInput<Table>& run, ByteBuffer& buffer)
         if (++first == active)
         {
             first = 0;
-            active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, buffer);
+            active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, scratch.ahead);
         }
     }
     result = span;
@@ -195,23 +195,23 @@ void DecodeSpan(Span& result, const SpanInput<Table>& run, ByteBuffer& buffer)
 
 template <class Table>
 bool DecodeGuess(Guess& guess, const uint8_t* start, const SpanInput<Table>& run, uint8_t* output,
-                 size_t room, ByteBuffer& buffer)
+                 size_t room, SpanScratch& scratch)
 {
     if (!StartGuess(guess, start, kNoStop, run, output, room))
         return false;
     Span span = {guess.cursor, guess.out, output + room, std::numeric_limits<uint32_t>::max(),
                  false};
-    DecodeSpan(span, run, buffer);
+    DecodeSpan(span, run, scratch);
     guess.cursor = span.cursor;
     guess.out = span.out;
     return true;
 }
 
-template void DecodeSpan(Span&, const SpanInput<NarrowTable>&, ByteBuffer&);
-template void DecodeSpan(Span&, const SpanInput<WideTable>&, ByteBuffer&);
+template void DecodeSpan(Span&, const SpanInput<NarrowTable>&, SpanScratch&);
+template void DecodeSpan(Span&, const SpanInput<WideTable>&, SpanScratch&);
 template bool DecodeGuess(Guess&, const uint8_t*, const SpanInput<NarrowTable>&, uint8_t*, size_t,
-                          ByteBuffer&);
+                          SpanScratch&);
 template bool DecodeGuess(Guess&, const uint8_t*, const SpanInput<WideTable>&, uint8_t*, size_t,
-                          ByteBuffer&);
+                          SpanScratch&);
 
 } // namespace golomb::detail

@@ -10,7 +10,7 @@
 // output from that word is kept. Until then a guess is only a guess and
 // never reaches the output.
 #include "decoder/bit_cursor.h"
-#include "format/byte_buffer.h"
+#include "decoder/span_scratch.h"
 
 #include <cstdint>
 
@@ -80,15 +80,16 @@ inline Meeting Meet(Guess& guess, int64_t position)
 }
 
 // Decodes `span` exactly, with guesses beside it whose output goes to
-// `buffer`, until input, room or count run short or a code word runs past
+// `scratch`, until input, room or count run short or a code word runs past
 // `inLast`.
-template <class Table> void DecodeSpan(Span& span, const SpanInput<Table>& run, ByteBuffer& buffer);
+template <class Table>
+void DecodeSpan(Span& span, const SpanInput<Table>& run, SpanScratch& scratch);
 
 // Decodes from `start` as a guess into `room` bytes at `output` for as long
 // as the input and the room last; false when it could not record its first
 // boundaries, and is of no use.
 template <class Table>
 bool DecodeGuess(Guess& guess, const uint8_t* start, const SpanInput<Table>& run, uint8_t* output,
-                 size_t room, ByteBuffer& buffer);
+                 size_t room, SpanScratch& scratch);
 
 } // namespace golomb::detail

@@ -11,9 +11,34 @@
 namespace golomb::detail
 {
 
+const int kGuessLanes = LaneSet::kLanes - 1;
+
+// The lanes and the guesses in all but the first.
+struct Lanes
+{
+    LaneSet set;
+    Guess guesses[kGuessLanes];
+    int started;
+};
+
+SpanScratch::SpanScratch(size_t room) : ahead(room) {}
+
+SpanScratch::~SpanScratch() = default;
+
+Lanes& SpanScratch::GetLanes()
+{
+    if (!m_lanes)
+        m_lanes.reset(new Lanes);
+    return *m_lanes;
+}
+
+size_t SpanScratch::MemoryBytes() const
+{
+    return sizeof *this + ahead.size() + (m_lanes ? sizeof(Lanes) : 0);
+}
+
 namespace
 {
-const int kGuessLanes = LaneSet::kLanes - 1;
 // Below this many input bytes a lane, starting the guesses costs more than
 // the lanes save. Tuned on the bench sets.
 const size_t kMinLaneSegment = 2048;
@@ -34,14 +59,6 @@ const int kMaxPauses = 64;
 // at: its last round takes at most 57 bits past its stop, so a cursor can be
 // made wherever the lane ends.
 const int64_t kLaneReach = 64;
-
-// The lanes and the guesses in all but the first.
-struct Lanes
-{
-    LaneSet set;
-    Guess guesses[kGuessLanes];
-    int started;
-};
 
 // A cursor at bit `position`, which may lie up to 8 bytes past `inLast`
 // where only the bytes up to the end can be read: then it counts only the
@@ -177,19 +194,15 @@ template <class Table> void JoinLanes(Span& span, Lanes& lanes, const SpanInput<
 } // namespace
 
 template <class Table>
-void DecodeSpanInLanes(Span& span, const SpanInput<Table>& run, ByteBuffer& buffer)
+void DecodeSpanInLanes(Span& span, const SpanInput<Table>& run, SpanScratch& scratch)
 {
     if (run.bytesPerSymbol < kMinLaneBytesPerSymbol)
         return;
-    // About 33 KiB with the guesses' boundaries: on the heap, so that a
-    // call keeps to a few KiB of its caller's stack. Once a span, whose
-    // decoding takes far longer than the allocation.
-    const std::unique_ptr<Lanes> owned(new Lanes);
-    Lanes& lanes = *owned;
+    Lanes& lanes = scratch.GetLanes();
     while (CanRound(span, run.inLast))
     {
         const int64_t from = BitPosition(span.cursor, run.base);
-        lanes.started = StartLanes(lanes, span, run, buffer);
+        lanes.started = StartLanes(lanes, span, run, scratch.ahead);
         if (lanes.started == 0)
             return;
         const bool steady = RunLanes(lanes.set, run);
@@ -199,7 +212,7 @@ void DecodeSpanInLanes(Span& span, const SpanInput<Table>& run, ByteBuffer& buff
     }
 }
 
-template void DecodeSpanInLanes(Span&, const SpanInput<NarrowTable>&, ByteBuffer&);
-template void DecodeSpanInLanes(Span&, const SpanInput<WideTable>&, ByteBuffer&);
+template void DecodeSpanInLanes(Span&, const SpanInput<NarrowTable>&, SpanScratch&);
+template void DecodeSpanInLanes(Span&, const SpanInput<WideTable>&, SpanScratch&);
 
 } // namespace golomb::detail

@@ -12,6 +12,6 @@ namespace golomb::detail
 // DecodeSpan's own loop decodes the rest. Call it only where
 // VectorLanesAvailable.
 template <class Table>
-void DecodeSpanInLanes(Span& span, const SpanInput<Table>& run, ByteBuffer& buffer);
+void DecodeSpanInLanes(Span& span, const SpanInput<Table>& run, SpanScratch& scratch);
 
 } // namespace golomb::detail

@@ -32,4 +32,10 @@ inline uint16_t LoadLittleEndian16(const uint8_t* p)
     return uint16_t(p[0] | p[1] << 8);
 }
 
+// The header's symbol count.
+inline uint32_t LoadLittleEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
 } // namespace golomb::detail

@@ -1,5 +1,7 @@
 #include "golomb/format.h"
 
+#include "format/byte_order.h"
+
 #include <algorithm>
 
 namespace golomb
@@ -15,8 +17,7 @@ Status ReadHeader(const uint8_t* data, size_t size, Header& header, size_t& head
     if (size < headerBytes)
         return Status::Truncated;
     header.divisor = data[0];
-    header.symbolCount = uint32_t(data[2]) | uint32_t(data[3]) << 8 | uint32_t(data[4]) << 16 |
-                         uint32_t(data[5]) << 24;
+    header.symbolCount = detail::LoadLittleEndian32(data + 2);
     header.table.assign(data + kHeaderSize, data + headerBytes);
     return Status::Complete;
 }

@@ -138,6 +138,16 @@ GOLOMB_API void golomb_decoder_reset(golomb_decoder* decoder);
  * None of the three pointers may be NULL. */
 GOLOMB_API golomb_status golomb_decoder_run(golomb_decoder* decoder, golomb_in* in, golomb_out* out,
                                             int at_end);
+/* golomb_decode on a reusable decoder: the same results, with the memory
+ * of the calls before kept, so that a program decoding many buffers
+ * allocates nothing after the first of a size class (inputs up to 4, 8,
+ * 16 ... 128 KiB, or larger). Leaves a stream under way in
+ * golomb_decoder_run as it was. `decoder` may not be NULL. */
+GOLOMB_API golomb_status golomb_decoder_decode(golomb_decoder* decoder, const void* src,
+                                               size_t src_size, void* dst, size_t dst_capacity,
+                                               size_t* dst_size, size_t* src_used);
+/* The bytes the decoder holds now, for memory budgets; 0 for NULL. */
+GOLOMB_API size_t golomb_decoder_size(const golomb_decoder* decoder);
 /* The header of the stream under way, once its code words have begun
  * (after a call that consumed it), or of the stream just completed, into
  * `header`; 0 before that, or when either pointer is NULL. */

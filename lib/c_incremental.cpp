@@ -1,6 +1,7 @@
 // The C interface's reusable contexts, for input and output in pieces.
 #include "decoder/incremental_decoder.h"
 #include "encoder/incremental_encoder.h"
+#include "lib/c_one_shot.h"
 #include "lib/c_status.h"
 #include <golomb.h>
 
@@ -11,6 +12,7 @@ using namespace golomb::detail;
 struct golomb_decoder
 {
     IncrementalDecoder decoder;
+    std::unique_ptr<StreamDecoder> oneShot; // for golomb_decoder_decode
 };
 
 struct golomb_encoder
@@ -72,6 +74,28 @@ golomb_status golomb_decoder_run(golomb_decoder* decoder, golomb_in* in, golomb_
                 return GOLOMB_NEED_MORE;
             }
         });
+}
+
+golomb_status golomb_decoder_decode(golomb_decoder* decoder, const void* src, size_t src_size,
+                                    void* dst, size_t dst_capacity, size_t* dst_size,
+                                    size_t* src_used)
+{
+    if (!decoder)
+    {
+        if (dst_size)
+            *dst_size = 0;
+        if (src_used)
+            *src_used = 0;
+        return GOLOMB_INVALID_ARGUMENT;
+    }
+    return DecodeOneShot(decoder->oneShot, src, src_size, dst, dst_capacity, dst_size, src_used);
+}
+
+size_t golomb_decoder_size(const golomb_decoder* decoder)
+{
+    if (!decoder)
+        return 0;
+    return sizeof *decoder + (decoder->oneShot ? decoder->oneShot->MemoryBytes() : 0);
 }
 
 int golomb_decoder_header(const golomb_decoder* decoder, golomb_header* header)

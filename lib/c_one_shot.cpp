@@ -1,6 +1,9 @@
 // The C interface's one-shot calls, buffer to buffer on the calling thread.
+#include "lib/c_one_shot.h"
+
 #include "blocks/stream_decoder.h"
 #include "blocks/stream_encoder.h"
+#include "format/byte_order.h"
 #include "lib/buffer_sink.h"
 #include "lib/c_status.h"
 #include "lib/memory_io.h"
@@ -32,8 +35,9 @@ golomb_status golomb_encode(const void* src, size_t src_size, void* dst, size_t 
         });
 }
 
-golomb_status golomb_decode(const void* src, size_t src_size, void* dst, size_t dst_capacity,
-                            size_t* dst_size, size_t* src_used)
+golomb_status golomb::detail::DecodeOneShot(std::unique_ptr<StreamDecoder>& decoder,
+                                            const void* src, size_t src_size, void* dst,
+                                            size_t dst_capacity, size_t* dst_size, size_t* src_used)
 {
     if (dst_size)
         *dst_size = 0;
@@ -45,18 +49,23 @@ golomb_status golomb_decode(const void* src, size_t src_size, void* dst, size_t 
         [&]()
         {
             const uint8_t* const data = static_cast<const uint8_t*>(src);
-            golomb::Header header;
-            size_t headerBytes;
             // Room for every announced symbol is asked for up front, so that
-            // a complete stream is never cut short by its output.
-            if (golomb::ReadHeader(data, src_size, header, headerBytes) ==
-                    golomb::Status::Complete &&
-                header.symbolCount > dst_capacity)
+            // a complete stream is never cut short by its output. The count
+            // is read in place: a Header's table would take an allocation.
+            if (src_size >= golomb::kHeaderSize &&
+                src_size >= golomb::kHeaderSize + size_t(data[1]) + 1 &&
+                LoadLittleEndian32(data + 2) > dst_capacity)
                 return GOLOMB_OUTPUT_FULL;
             MemorySource input(data, src_size);
             BufferSink output(dst, dst_capacity);
-            const std::unique_ptr<StreamDecoder> decoder(new StreamDecoder(&input, &output));
-            decoder->SetThreads(1);
+            if (decoder)
+                decoder->Restart(&input, &output);
+            else
+            {
+                // The coder's tables do not belong on the caller's stack.
+                decoder.reset(new StreamDecoder(&input, &output));
+                decoder->SetThreads(1);
+            }
             const golomb::Status status = decoder->Decode();
             if (dst_size)
                 *dst_size = output.Size();
@@ -64,4 +73,11 @@ golomb_status golomb_decode(const void* src, size_t src_size, void* dst, size_t 
                 *src_used = size_t(decoder->StreamBytes());
             return ToC(status);
         });
+}
+
+golomb_status golomb_decode(const void* src, size_t src_size, void* dst, size_t dst_capacity,
+                            size_t* dst_size, size_t* src_used)
+{
+    std::unique_ptr<StreamDecoder> decoder;
+    return DecodeOneShot(decoder, src, src_size, dst, dst_capacity, dst_size, src_used);
 }

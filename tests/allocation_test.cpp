@@ -178,6 +178,56 @@ TEST(AllocationTest, ReusedDecoderAllocatesNothingAfterItsFirstStream)
     }
 }
 
+// The one-shot calls on a reusable context: after the first call of a size
+// class, others of that class allocate nothing, on one block or many.
+TEST(AllocationTest, ReusedOneShotDecodeAllocatesNothingAfterItsFirstCall)
+{
+    const std::string line = "A service decoding many buffers of one size pays for memory once.\n";
+    for (const size_t size : {size_t(3000), size_t(100000), size_t(3) << 20})
+    {
+        std::vector<std::vector<uint8_t>> packed;
+        for (int variant = 0; variant < 3; ++variant)
+        {
+            std::vector<uint8_t> text;
+            while (text.size() < size)
+                text.insert(text.end(), line.begin(), line.end());
+            text.resize(size - size_t(variant) * 7);
+            text[size / 2] = uint8_t('A' + variant);
+            std::vector<uint8_t> stream(golomb_encode_bound(text.size()));
+            size_t streamSize = 0;
+            ASSERT_EQ(
+                golomb_encode(text.data(), text.size(), stream.data(), stream.size(), &streamSize),
+                GOLOMB_COMPLETE);
+            stream.resize(streamSize);
+            packed.push_back(stream);
+        }
+        golomb_decoder* const decoder = golomb_decoder_create();
+        ASSERT_NE(decoder, nullptr);
+        std::vector<uint8_t> out(size);
+        const size_t before = golomb_decoder_size(decoder);
+        long allocations = 0;
+        for (int call = 0; call < 6; ++call)
+        {
+            if (call == 1)
+                allocations = g_allocations;
+            const std::vector<uint8_t>& stream = packed[size_t(call) % packed.size()];
+            size_t restored = 0;
+            size_t used = 0;
+            ASSERT_EQ(golomb_decoder_decode(decoder, stream.data(), stream.size(), out.data(),
+                                            out.size(), &restored, &used),
+                      GOLOMB_COMPLETE)
+                << size;
+            EXPECT_EQ(used, stream.size()) << size;
+            EXPECT_EQ(restored, size - size_t(call) % packed.size() * 7) << size;
+        }
+        EXPECT_EQ(g_allocations - allocations, 0) << size;
+        // What it keeps is told, and bounded by its blocks, not by the input.
+        EXPECT_GT(golomb_decoder_size(decoder), before) << size;
+        EXPECT_LT(golomb_decoder_size(decoder), size_t(2) << 20) << size;
+        golomb_decoder_free(decoder);
+    }
+}
+
 // Every call frees what it took when any one of its allocations fails: the
 // first, the second, and so on until the call needs no more. A helper
 // thread's, a worker's and a buffer's included.
@@ -239,6 +289,20 @@ TEST(AllocationTest, FailedAllocationsLeakNothing)
              for (int stream = 0; stream < 2 && status == GOLOMB_COMPLETE; ++stream)
                  status = golomb_joined_decoder_next(joined, CMemoryReader::Discard(), nullptr);
              golomb_joined_decoder_free(joined);
+             return status;
+         }},
+        {"golomb_decoder_decode",
+         [&]
+         {
+             golomb_decoder* const decoder = golomb_decoder_create();
+             if (!decoder)
+                 return GOLOMB_OUT_OF_MEMORY;
+             golomb_status status = GOLOMB_COMPLETE;
+             // The second call reuses what the first made.
+             for (int call = 0; call < 2 && status == GOLOMB_COMPLETE; ++call)
+                 status = golomb_decoder_decode(decoder, packed.data(), packed.size(), out.data(),
+                                                out.size(), nullptr, nullptr);
+             golomb_decoder_free(decoder);
              return status;
          }},
         {"golomb_decoder_run",

@@ -93,6 +93,65 @@ TEST(CApiTest, OneShotCallsMatchTheCppOnesAndTheBound)
     }
 }
 
+// The one-shot decode on a reused context gives what golomb_decode gives,
+// whatever came before it: other sizes, cut streams, a full output, and a
+// stream under way in the incremental calls, which it leaves as it was.
+TEST(CApiTest, ReusedOneShotDecodeMatchesTheOneShotCall)
+{
+    std::vector<Bytes> streams;
+    for (const Bytes& data : Inputs())
+        streams.push_back(Encoded(data));
+    streams.push_back(Encoded(Text(3 << 20, 8)));
+    const Bytes whole = streams.back();
+    golomb_decoder* const decoder = golomb_decoder_create();
+    ASSERT_NE(decoder, nullptr);
+    // Half a stream into the incremental calls, to be finished at the end.
+    const Bytes pending = Encoded(Text(5000, 9));
+    Bytes pendingOut(5000);
+    golomb_in in = {pending.data(), pending.size() / 2, 0};
+    golomb_out out = {pendingOut.data(), pendingOut.size(), 0};
+    ASSERT_EQ(golomb_decoder_run(decoder, &in, &out, 0), GOLOMB_NEED_MORE);
+
+    struct Case
+    {
+        Bytes input;
+        size_t room;
+    };
+    std::vector<Case> cases;
+    for (const Bytes& stream : streams)
+        cases.push_back({stream, 4 << 20});
+    cases.push_back({Bytes(whole.begin(), whole.begin() + long(whole.size() / 2)), 4 << 20});
+    cases.push_back({whole, 1000});                                      // the output too small
+    cases.push_back({Bytes(whole.begin(), whole.begin() + 3), 4 << 20}); // inside the header
+    cases.push_back({streams[2], 4 << 20}); // a small one after the large
+    for (size_t i = 0; i < cases.size(); ++i)
+    {
+        const Case& test = cases[i];
+        Bytes expected(test.room), got(test.room);
+        size_t expectedSize = 9, expectedUsed = 9, gotSize = 7, gotUsed = 7;
+        const golomb_status status =
+            golomb_decode(test.input.data(), test.input.size(), expected.data(), test.room,
+                          &expectedSize, &expectedUsed);
+        EXPECT_EQ(golomb_decoder_decode(decoder, test.input.data(), test.input.size(), got.data(),
+                                        test.room, &gotSize, &gotUsed),
+                  status)
+            << "case " << i;
+        EXPECT_EQ(gotSize, expectedSize) << "case " << i;
+        EXPECT_EQ(gotUsed, expectedUsed) << "case " << i;
+        expected.resize(expectedSize);
+        got.resize(gotSize);
+        EXPECT_TRUE(SameBytes(got, expected)) << "case " << i;
+    }
+    in.size = pending.size();
+    ASSERT_EQ(golomb_decoder_run(decoder, &in, &out, 1), GOLOMB_COMPLETE);
+    EXPECT_TRUE(SameBytes(pendingOut, Text(5000, 9)));
+    EXPECT_EQ(
+        golomb_decoder_decode(nullptr, whole.data(), whole.size(), nullptr, 0, nullptr, nullptr),
+        GOLOMB_INVALID_ARGUMENT);
+    EXPECT_EQ(golomb_decoder_size(nullptr), 0u);
+    golomb_decoder_free(decoder);
+}
+
 TEST(CApiTest, TruncatedOneShotDecodeKeepsExactlyTheCompleteSymbols)
 {
     const Bytes packed = Encoded(Text(5000, 9));
