@@ -1,9 +1,13 @@
 // Buffer-to-buffer speed of the C interface's one-shot calls on the calling
 // thread, beside libzstd's on the same buffers: golomb_decode and
-// golomb_encode against ZSTD_decompress and ZSTD_compress at level 3.
+// golomb_encode against ZSTD_decompress and ZSTD_compress at level 3, and
+// golomb_decoder_decode on a reused context, over the whole file and over
+// the file cut in 64 KiB pieces, each its own stream, as a service
+// decoding many small buffers meets them.
 // usage: memory_bench FILE [runs]
-// Prints one line of JSON: the median milliseconds of each call over `runs`
-// runs, and the file's size in bytes (its symbols).
+// Prints one line of JSON: the median milliseconds of each call (of all the
+// pieces' calls together) over `runs` runs, and the file's size in bytes
+// (its symbols).
 #include <golomb.h>
 #include <zstd.h>
 
@@ -18,6 +22,9 @@
 namespace
 {
 typedef std::vector<unsigned char> Bytes;
+
+// What a record reader or a network buffer holds.
+const size_t kPieceBytes = 64 * 1024;
 
 template <class Call> double MedianMs(int runs, Call call)
 {
@@ -88,10 +95,53 @@ int main(int argc, char** argv)
                      ok = ok && ZSTD_decompress(restored.data(), restored.size(), zpacked.data(),
                                                 zsize) == data.size();
                  });
+    golomb_decoder* const decoder = golomb_decoder_create();
+    if (!decoder)
+        return Fail("out of memory"), 1;
+    const double reused = MedianMs(
+        runs,
+        [&]
+        {
+            ok = ok && golomb_decoder_decode(decoder, packed.data(), packedSize, restored.data(),
+                                             restored.size(), nullptr, nullptr) == GOLOMB_COMPLETE;
+        });
+    ok = ok && restored == data;
+
+    std::vector<Bytes> pieces;
+    for (size_t at = 0; at < data.size(); at += kPieceBytes)
+    {
+        const size_t size = std::min(kPieceBytes, data.size() - at);
+        Bytes piece(golomb_encode_bound(size));
+        size_t pieceSize = 0;
+        ok = ok && golomb_encode(data.data() + at, size, piece.data(), piece.size(), &pieceSize) ==
+                       GOLOMB_COMPLETE;
+        piece.resize(pieceSize);
+        pieces.push_back(piece);
+    }
+    const auto decodePieces = [&](bool reuse)
+    {
+        for (size_t i = 0; i < pieces.size(); ++i)
+        {
+            unsigned char* const into = restored.data() + i * kPieceBytes;
+            const size_t room = restored.size() - i * kPieceBytes;
+            const golomb_status status =
+                reuse ? golomb_decoder_decode(decoder, pieces[i].data(), pieces[i].size(), into,
+                                              room, nullptr, nullptr)
+                      : golomb_decode(pieces[i].data(), pieces[i].size(), into, room, nullptr,
+                                      nullptr);
+            ok = ok && status == GOLOMB_COMPLETE;
+        }
+    };
+    const double piecesDecode = MedianMs(runs, [&] { decodePieces(false); });
+    const double piecesReused = MedianMs(runs, [&] { decodePieces(true); });
+    golomb_decoder_free(decoder);
     if (!ok || restored != data)
         return Fail("a call failed or did not restore the data"), 1;
     std::printf("{\"golomb_encode\": %.3f, \"golomb_decode\": %.3f, \"zstd_compress\": %.3f, "
-                "\"zstd_decompress\": %.3f, \"symbols\": %zu}\n",
-                encode, decode, zcompress, zdecompress, data.size());
+                "\"zstd_decompress\": %.3f, \"golomb_decoder_decode\": %.3f, "
+                "\"pieces_golomb_decode\": %.3f, \"pieces_golomb_decoder_decode\": %.3f, "
+                "\"symbols\": %zu}\n",
+                encode, decode, zcompress, zdecompress, reused, piecesDecode, piecesReused,
+                data.size());
     return 0;
 }

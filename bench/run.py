@@ -273,18 +273,20 @@ def memory_calls(build, data, runs):
     buffers."""
     binary = os.path.join(build, "bench", "memory_bench")
     print("\nBuffer to buffer on one pinned core: medians of %d calls, ms" % runs)
-    print("| data | golomb_decode | ZSTD_decompress | ratio | ns a symbol | "
-          "golomb_encode | ZSTD_compress | ratio |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|")
+    print("| data | golomb_decode | reused context | ZSTD_decompress | ratio | ns a symbol | "
+          "golomb_encode | ZSTD_compress | ratio | 64 KiB pieces: golomb_decode | "
+          "reused context |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for name in SETS:
         run = subprocess.run(["taskset", "-c", "0", binary, os.path.join(data, name), str(runs)],
                              check=True, stdout=subprocess.PIPE, text=True)
         t = json.loads(run.stdout)
-        print("| %s | %.1f | %.1f | %.2f | %.2f | %.1f | %.1f | %.2f |" % (
-            name, t["golomb_decode"], t["zstd_decompress"],
+        print("| %s | %.1f | %.1f | %.1f | %.2f | %.2f | %.1f | %.1f | %.2f | %.1f | %.1f |" % (
+            name, t["golomb_decode"], t["golomb_decoder_decode"], t["zstd_decompress"],
             t["golomb_decode"] / t["zstd_decompress"],
             t["golomb_decode"] * 1e6 / t["symbols"], t["golomb_encode"], t["zstd_compress"],
-            t["golomb_encode"] / t["zstd_compress"]))
+            t["golomb_encode"] / t["zstd_compress"], t["pieces_golomb_decode"],
+            t["pieces_golomb_decoder_decode"]))
 
 
 def make_large(data):

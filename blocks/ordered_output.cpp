@@ -8,6 +8,14 @@ OrderedOutput::OrderedOutput(golomb::Sink* sink)
 {
 }
 
+void OrderedOutput::Restart(golomb::Sink* sink)
+{
+    m_sink = sink;
+    m_pending = 0;
+    m_pendingCount = 0;
+    m_written = 0;
+}
+
 bool OrderedOutput::Append(uint8_t* data, uint64_t bits)
 {
     if (m_pendingCount > 0)

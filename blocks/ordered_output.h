@@ -20,6 +20,9 @@ class OrderedOutput
 public:
     explicit OrderedOutput(golomb::Sink* sink);
 
+    // Starts another stream, into `sink`, nothing pending or written.
+    void Restart(golomb::Sink* sink);
+
     // Where the next bits start within a byte: how many bits are pending.
     int Phase() const { return m_pendingCount; }
 

@@ -26,9 +26,34 @@ StreamEncoder::CodeSet::CodeSet(size_t blockSize)
 
 StreamEncoder::StreamEncoder(golomb::Source* input)
     : m_input(input), m_length(input->Length()), m_threads(ThreadTeam::Resolve(0)),
-      m_alwaysPairs(false), m_counts(), m_progress(), m_work(0), m_done(0),
-      m_blockSize(BlockSizeFor(m_length)), m_pool(1, m_blockSize)
+      m_alwaysPairs(false), m_output(nullptr), m_counts(), m_planned(false), m_progress(),
+      m_work(0), m_done(0), m_blockSize(BlockSizeFor(m_length)), m_pool(1, m_blockSize)
 {
+}
+
+void StreamEncoder::Restart(golomb::Source* input)
+{
+    m_input = input;
+    m_length = input->Length();
+    std::memset(m_counts, 0, sizeof m_counts);
+    m_planned = false;
+    m_work = 0;
+    m_done = 0;
+    m_blockSize = BlockSizeFor(m_length);
+    m_pool.Restart(m_blockSize);
+    m_phases.Restart();
+}
+
+size_t StreamEncoder::MemoryBytes()
+{
+    size_t bytes = sizeof *this + m_tallies.capacity() * sizeof(Tally);
+    m_pool.ForEach([&bytes](CodeSet& set)
+                   { bytes += sizeof set + set.block.size() + set.code.size(); });
+    if (m_plan)
+        bytes += sizeof *m_plan;
+    if (m_codes)
+        bytes += m_codes->MemoryBytes();
+    return bytes;
 }
 
 golomb::Status StreamEncoder::Encode(golomb::Sink* output)
@@ -56,22 +81,20 @@ golomb::Status StreamEncoder::Count()
     // One byte past the most the header can count tells a too large input.
     SharedBlocks blocks(m_input, golomb::kMaxSymbols + 1);
     const int threads = Threads();
-    struct Tally
-    {
-        ByteCounts bytes;
-    };
-    std::vector<Tally> counts(static_cast<size_t>(threads)); // zeroed
+    m_tallies.assign(size_t(threads), Tally()); // zeroed
     // Nothing stops the pool before coding starts, so nothing here needs
     // stopping: a set is free for each thread, and a thread that threw has
-    // marked the blocks failed, which ends the others' reading.
+    // marked the blocks failed, which ends the others' reading. The work
+    // captures two words, which std::function keeps without an allocation.
     m_team.Run(
         threads,
-        [this, &blocks, &counts](int thread) {
-            CountBlocks(blocks, counts[size_t(thread)].bytes,
+        [this, &blocks](int thread)
+        {
+            CountBlocks(blocks, m_tallies[size_t(thread)].bytes,
                         thread == 0 ? m_progress : ProgressReport());
         },
         []() {});
-    for (const Tally& some : counts)
+    for (const Tally& some : m_tallies)
     {
         for (int byte = 0; byte < 256; ++byte)
             m_counts[byte] += some.bytes[byte];
@@ -81,14 +104,18 @@ golomb::Status StreamEncoder::Count()
         return golomb::Status::ReadError;
     if (m_done > golomb::kMaxSymbols)
         return golomb::Status::TooLarge;
-    m_plan.reset(new EncodingPlan(m_counts));
+    if (m_plan)
+        m_plan->Replan(m_counts);
+    else
+        m_plan.reset(new EncodingPlan(m_counts));
+    m_planned = true;
     return golomb::Status::Complete;
 }
 
 golomb::Status StreamEncoder::Write(golomb::Sink* output)
 {
-    assert(m_plan && "Write needs a complete Count");
-    m_output.reset(new OrderedOutput(output));
+    assert(m_planned && "Write needs a complete Count");
+    m_output.Restart(output);
     if (!m_input->Rewind())
         return golomb::Status::ReadError;
     if (!WriteHeader(*m_plan))
@@ -121,16 +148,19 @@ void StreamEncoder::CountBlocks(SharedBlocks& blocks, ByteCounts& counts,
 
 bool StreamEncoder::WriteHeader(const EncodingPlan& plan)
 {
-    const golomb::Header header = {uint8_t(plan.GetDivisor()), plan.GetTable(),
-                                   uint32_t(plan.GetSymbolCount())};
-    std::vector<uint8_t> bytes = golomb::WriteHeader(header);
-    return m_output->Append(bytes.data(), 8 * uint64_t(bytes.size()));
+    uint8_t bytes[golomb::kMaxHeaderBytes];
+    const size_t size = plan.PutHeader(bytes);
+    return m_output.Append(bytes, 8 * uint64_t(size));
 }
 
 golomb::Status StreamEncoder::EncodeSymbols(const EncodingPlan& plan)
 {
-    const CodeTable codes(plan,
-                          m_alwaysPairs || plan.GetSymbolCount() >= CodeTable::kPairTableSymbols);
+    const bool pairs = m_alwaysPairs || plan.GetSymbolCount() >= CodeTable::kPairTableSymbols;
+    if (m_codes)
+        m_codes->Rebuild(plan, pairs);
+    else
+        m_codes.reset(new CodeTable(plan, pairs));
+    const CodeTable& codes = *m_codes;
     m_phases.Resolve(codes);
     // Bytes added after the first pass are not part of this run.
     SharedBlocks blocks(m_input, plan.GetSymbolCount());
@@ -139,7 +169,7 @@ golomb::Status StreamEncoder::EncodeSymbols(const EncodingPlan& plan)
     // table leaves no other trace.
     std::memset(m_coded, 0, sizeof m_coded);
     m_team.Run(
-        Threads(), [this, &codes, &blocks](int) { EncodeBlocks(codes, blocks); },
+        Threads(), [this, &blocks](int) { EncodeBlocks(*m_codes, blocks); },
         [this]() { m_pool.Stop(golomb::Status::WriteError); });
     const golomb::Status status = m_pool.Status();
     if (status != golomb::Status::Complete)
@@ -151,7 +181,7 @@ golomb::Status StreamEncoder::EncodeSymbols(const EncodingPlan& plan)
         if (m_coded[byte] != m_counts[byte])
             return golomb::Status::InputChanged;
     }
-    return m_output->Finish() ? golomb::Status::Complete : golomb::Status::WriteError;
+    return m_output.Finish() ? golomb::Status::Complete : golomb::Status::WriteError;
 }
 
 // Reads and codes blocks, and joins every block whose turn comes, until none
@@ -182,7 +212,7 @@ void StreamEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks)
         {
             if (!JoinBlock(codes, due))
                 return false;
-            m_progress.Update(m_done + blocks.Total(), m_work, m_output->Written());
+            m_progress.Update(m_done + blocks.Total(), m_work, m_output.Written());
             return true;
         };
         if (!CodeSome(codes, *set, m_phases.PhaseOf(number)) || !m_pool.Hand(set, join))
@@ -229,16 +259,16 @@ bool StreamEncoder::JoinBlock(const CodeTable& codes, CodeSet& set)
     // The first pass's phase is wrong only where the second pass read other
     // blocks than the first: the input changed, or came in other pieces. The
     // block is then coded again where the output stands.
-    if (set.phase != m_output->Phase())
+    if (set.phase != m_output.Phase())
     {
         set.next = set.block.data();
         set.tally.Clear();
-        if (!CodeSome(codes, set, m_output->Phase()))
+        if (!CodeSome(codes, set, m_output.Phase()))
             return false;
     }
     for (;;)
     {
-        if (!m_output->Append(set.code.data(), set.bits))
+        if (!m_output.Append(set.code.data(), set.bits))
         {
             m_pool.Stop(golomb::Status::WriteError);
             return false;
@@ -248,7 +278,7 @@ bool StreamEncoder::JoinBlock(const CodeTable& codes, CodeSet& set)
             set.tally.AddTo(m_coded);
             return true;
         }
-        if (!CodeSome(codes, set, m_output->Phase()))
+        if (!CodeSome(codes, set, m_output.Phase()))
             return false;
     }
 }

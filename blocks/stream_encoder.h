@@ -32,6 +32,14 @@ class StreamEncoder
 public:
     explicit StreamEncoder(golomb::Source* input);
 
+    // Makes the encoder ready for another input, keeping its settings and,
+    // for input of the same size class, its buffers and tables: an encoder
+    // used again allocates nothing.
+    void Restart(golomb::Source* input);
+
+    // The bytes the encoder holds: itself, its buffers and tables.
+    size_t MemoryBytes();
+
     // Both passes: Count, then Write.
     golomb::Status Encode(golomb::Sink* output);
     // The first pass: counts the input and plans the file. Nothing is
@@ -40,7 +48,7 @@ public:
     // The bytes Count found: what the file will hold.
     uint64_t InputBytes() const { return m_done; }
     // The table and divisor Count chose; null before it completed.
-    const EncodingPlan* Plan() const { return m_plan.get(); }
+    const EncodingPlan* Plan() const { return m_planned ? m_plan.get() : nullptr; }
     // The second pass: writes the file that Count planned.
     golomb::Status Write(golomb::Sink* output);
 
@@ -72,6 +80,12 @@ private:
         ByteTally tally; // of the bytes coded so far
     };
 
+    // What one thread counts in the first pass.
+    struct Tally
+    {
+        ByteCounts bytes;
+    };
+
     int Threads();
     void CountBlocks(SharedBlocks& blocks, ByteCounts& counts, const ProgressReport& progress);
     bool WriteHeader(const EncodingPlan& plan);
@@ -87,10 +101,14 @@ private:
     int64_t m_length; // as the source states it, or -1
     int m_threads;
     bool m_alwaysPairs;
-    std::unique_ptr<OrderedOutput> m_output;
-    ByteCounts m_counts; // of the first pass
-    ByteCounts m_coded;  // of the second pass; only touched in turn
+    OrderedOutput m_output;
+    std::vector<Tally> m_tallies; // one a thread
+    ByteCounts m_counts;          // of the first pass
+    ByteCounts m_coded;           // of the second pass; only touched in turn
+    // Made by the first Count, planned again in place by the next.
     std::unique_ptr<EncodingPlan> m_plan;
+    bool m_planned; // by the latest Count
+    std::unique_ptr<CodeTable> m_codes;
     ProgressReport m_progress;
     uint64_t m_work; // twice the input length, when the stream knows it
     uint64_t m_done; // input bytes counted in the first pass

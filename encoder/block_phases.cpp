@@ -33,8 +33,9 @@ void BlockPhases::Resolve(const CodeTable& codes)
         }
         phase &= 7;
     }
-    // The residues are of no further use.
-    std::vector<Residues>().swap(m_residues);
+    // The residues are of no further use; their memory stays for a coder
+    // used again: 96 bytes a block.
+    m_residues.clear();
 }
 
 } // namespace golomb::detail

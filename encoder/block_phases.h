@@ -23,6 +23,13 @@ namespace golomb::detail
 class BlockPhases
 {
 public:
+    // Forgets every block, for another input; the memory stays.
+    void Restart()
+    {
+        m_residues.clear();
+        m_phases.clear();
+    }
+
     // How often each byte value occurs in block `number`; from any thread.
     void Record(uint64_t number, const ByteCounts& counts);
 

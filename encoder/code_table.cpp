@@ -30,6 +30,11 @@ inline unsigned PairAt(const uint8_t* p)
 
 CodeTable::CodeTable(const EncodingPlan& plan, bool pairs)
 {
+    Rebuild(plan, pairs);
+}
+
+void CodeTable::Rebuild(const EncodingPlan& plan, bool pairs)
+{
     const uint32_t divisor = plan.GetDivisor();
     const int width = golomb::RemainderBits(divisor);
     int longest = 1;
@@ -48,6 +53,7 @@ CodeTable::CodeTable(const EncodingPlan& plan, bool pairs)
             longest = length;
     }
     m_longest = longest;
+    m_pairs.clear();
     if (!pairs)
         return;
     m_pairs.reserve(256 * 256);

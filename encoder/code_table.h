@@ -27,6 +27,10 @@ public:
     // 64K entries, which pay for their building only on long inputs.
     CodeTable(const EncodingPlan& plan, bool pairs);
 
+    // Makes the table again for another plan, in place: the pair table's
+    // memory is kept, so a coder used again allocates nothing.
+    void Rebuild(const EncodingPlan& plan, bool pairs);
+
     // Codes bytes from `p` towards `end` into `packer`, as many as `room`
     // output bytes surely hold, moves `p` past them and counts them into
     // `tally`. False, with `p` before it, when a byte is not in the table:
@@ -37,6 +41,9 @@ public:
     // The bits of `byte`'s code word; for a byte not in the table, more
     // than any code word has.
     int Length(uint8_t byte) const { return m_codes[byte].length; }
+
+    // The bytes the table holds, the pair table's included.
+    size_t MemoryBytes() const { return sizeof *this + m_pairs.capacity() * sizeof m_pairs[0]; }
 
 private:
     // A code word as bits to append: `length` bits, right-aligned in `bits`.

@@ -25,12 +25,19 @@ class EncodingPlan
 public:
     explicit EncodingPlan(const ByteCounts& counts);
 
+    // Plans again for other counts, in place: a coder used again for
+    // another input allocates nothing.
+    void Replan(const ByteCounts& counts);
+
     const std::vector<uint8_t>& GetTable() const { return m_table; }
     uint32_t GetDivisor() const { return m_divisor; }
     uint64_t GetSymbolCount() const { return m_symbolCount; }
     // The symbol index of `byte`: its position in the table, or for 0x00 left
     // out of it, the first index past the table's end.
     uint32_t IndexOf(uint8_t byte) const { return m_index[byte]; }
+    // Puts the file's header and table at `into`, which holds
+    // kMaxHeaderBytes; returns how many bytes they take.
+    size_t PutHeader(uint8_t* into) const;
     // Whether `byte` occurs in the input, and so has an index.
     bool Contains(uint8_t byte) const { return m_present[byte]; }
 

@@ -59,11 +59,8 @@ void IncrementalEncoder::Plan()
 {
     m_plan.reset(new EncodingPlan(m_counts));
     m_codes.reset(new CodeTable(*m_plan, m_counted >= CodeTable::kPairTableSymbols));
-    const golomb::Header header = {uint8_t(m_plan->GetDivisor()), m_plan->GetTable(),
-                                   uint32_t(m_counted)};
-    const std::vector<uint8_t> bytes = golomb::WriteHeader(header);
-    std::memcpy(m_buffer.data(), bytes.data(), bytes.size());
-    m_ready = bytes.size();
+    static_assert(kBufferSize >= golomb::kMaxHeaderBytes, "the buffer holds a header");
+    m_ready = m_plan->PutHeader(m_buffer.data());
     m_packer = BitPacker(m_buffer.data() + m_ready);
 }
 

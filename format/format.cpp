@@ -1,6 +1,7 @@
 #include "golomb/format.h"
 
 #include "format/byte_order.h"
+#include "format/header_bytes.h"
 
 #include <algorithm>
 
@@ -26,10 +27,9 @@ std::vector<uint8_t> WriteHeader(const Header& header)
 {
     if (header.table.empty() || header.table.size() > kMaxTableSize)
         return std::vector<uint8_t>();
-    std::vector<uint8_t> bytes = {header.divisor, uint8_t(header.table.size() - 1)};
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(uint8_t(header.symbolCount >> shift));
-    bytes.insert(bytes.end(), header.table.begin(), header.table.end());
+    std::vector<uint8_t> bytes(kMaxHeaderBytes);
+    bytes.resize(detail::PutHeader(header.divisor, header.table.data(), header.table.size(),
+                                   header.symbolCount, bytes.data()));
     return bytes;
 }
 

@@ -180,6 +180,15 @@ GOLOMB_API golomb_status golomb_encoder_count(golomb_encoder* encoder, const voi
                                               size_t src_size);
 GOLOMB_API golomb_status golomb_encoder_run(golomb_encoder* encoder, golomb_in* in, golomb_out* out,
                                             int at_end);
+/* golomb_encode on a reusable encoder, as golomb_decoder_decode is
+ * golomb_decode: the same bytes, and no allocation after the first call of
+ * a size class. Leaves the incremental calls' state as it was. `encoder`
+ * may not be NULL. */
+GOLOMB_API golomb_status golomb_encoder_encode(golomb_encoder* encoder, const void* src,
+                                               size_t src_size, void* dst, size_t dst_capacity,
+                                               size_t* dst_size);
+/* The bytes the encoder holds now, for memory budgets; 0 for NULL. */
+GOLOMB_API size_t golomb_encoder_size(const golomb_encoder* encoder);
 
 /* Streaming through callbacks, block by block on as many threads as asked,
  * with memory bounded whatever the size: for files and pipes. The callbacks

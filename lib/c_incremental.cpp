@@ -18,6 +18,7 @@ struct golomb_decoder
 struct golomb_encoder
 {
     IncrementalEncoder encoder;
+    std::unique_ptr<StreamEncoder> oneShot; // for golomb_encoder_encode
 };
 
 namespace
@@ -139,6 +140,25 @@ golomb_status golomb_encoder_count(golomb_encoder* encoder, const void* src, siz
     default:
         return GOLOMB_INVALID_ARGUMENT;
     }
+}
+
+golomb_status golomb_encoder_encode(golomb_encoder* encoder, const void* src, size_t src_size,
+                                    void* dst, size_t dst_capacity, size_t* dst_size)
+{
+    if (!encoder)
+    {
+        if (dst_size)
+            *dst_size = 0;
+        return GOLOMB_INVALID_ARGUMENT;
+    }
+    return EncodeOneShot(encoder->oneShot, src, src_size, dst, dst_capacity, dst_size);
+}
+
+size_t golomb_encoder_size(const golomb_encoder* encoder)
+{
+    if (!encoder)
+        return 0;
+    return sizeof *encoder + (encoder->oneShot ? encoder->oneShot->MemoryBytes() : 0);
 }
 
 golomb_status golomb_encoder_run(golomb_encoder* encoder, golomb_in* in, golomb_out* out,

@@ -13,8 +13,9 @@
 
 using namespace golomb::detail;
 
-golomb_status golomb_encode(const void* src, size_t src_size, void* dst, size_t dst_capacity,
-                            size_t* dst_size)
+golomb_status golomb::detail::EncodeOneShot(std::unique_ptr<StreamEncoder>& encoder,
+                                            const void* src, size_t src_size, void* dst,
+                                            size_t dst_capacity, size_t* dst_size)
 {
     if (dst_size)
         *dst_size = 0;
@@ -25,14 +26,26 @@ golomb_status golomb_encode(const void* src, size_t src_size, void* dst, size_t 
         {
             MemorySource input(static_cast<const uint8_t*>(src), src_size);
             BufferSink output(dst, dst_capacity);
-            // The coder's tables do not belong on the caller's stack.
-            const std::unique_ptr<StreamEncoder> encoder(new StreamEncoder(&input));
-            encoder->SetThreads(1);
+            if (encoder)
+                encoder->Restart(&input);
+            else
+            {
+                // The coder's tables do not belong on the caller's stack.
+                encoder.reset(new StreamEncoder(&input));
+                encoder->SetThreads(1);
+            }
             const golomb::Status status = encoder->Encode(&output);
             if (dst_size)
                 *dst_size = output.Size();
             return output.Full() ? GOLOMB_OUTPUT_FULL : ToC(status);
         });
+}
+
+golomb_status golomb_encode(const void* src, size_t src_size, void* dst, size_t dst_capacity,
+                            size_t* dst_size)
+{
+    std::unique_ptr<StreamEncoder> encoder;
+    return EncodeOneShot(encoder, src, src_size, dst, dst_capacity, dst_size);
 }
 
 golomb_status golomb::detail::DecodeOneShot(std::unique_ptr<StreamDecoder>& decoder,

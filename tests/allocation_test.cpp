@@ -178,14 +178,14 @@ TEST(AllocationTest, ReusedDecoderAllocatesNothingAfterItsFirstStream)
     }
 }
 
-// The one-shot calls on a reusable context: after the first call of a size
+// The one-shot calls on reusable contexts: after the first call of a size
 // class, others of that class allocate nothing, on one block or many.
-TEST(AllocationTest, ReusedOneShotDecodeAllocatesNothingAfterItsFirstCall)
+TEST(AllocationTest, ReusedOneShotCallsAllocateNothingAfterTheirFirst)
 {
     const std::string line = "A service decoding many buffers of one size pays for memory once.\n";
     for (const size_t size : {size_t(3000), size_t(100000), size_t(3) << 20})
     {
-        std::vector<std::vector<uint8_t>> packed;
+        std::vector<std::vector<uint8_t>> texts, packed;
         for (int variant = 0; variant < 3; ++variant)
         {
             std::vector<uint8_t> text;
@@ -200,11 +200,14 @@ TEST(AllocationTest, ReusedOneShotDecodeAllocatesNothingAfterItsFirstCall)
                 GOLOMB_COMPLETE);
             stream.resize(streamSize);
             packed.push_back(stream);
+            texts.push_back(text);
         }
         golomb_decoder* const decoder = golomb_decoder_create();
-        ASSERT_NE(decoder, nullptr);
-        std::vector<uint8_t> out(size);
+        golomb_encoder* const encoder = golomb_encoder_create();
+        ASSERT_TRUE(decoder && encoder);
+        std::vector<uint8_t> out(golomb_encode_bound(size));
         const size_t before = golomb_decoder_size(decoder);
+        const size_t encoderBefore = golomb_encoder_size(encoder);
         long allocations = 0;
         for (int call = 0; call < 6; ++call)
         {
@@ -219,8 +222,18 @@ TEST(AllocationTest, ReusedOneShotDecodeAllocatesNothingAfterItsFirstCall)
                 << size;
             EXPECT_EQ(used, stream.size()) << size;
             EXPECT_EQ(restored, size - size_t(call) % packed.size() * 7) << size;
+            const std::vector<uint8_t>& text = texts[size_t(call) % texts.size()];
+            size_t written = 0;
+            ASSERT_EQ(golomb_encoder_encode(encoder, text.data(), text.size(), out.data(),
+                                            out.size(), &written),
+                      GOLOMB_COMPLETE)
+                << size;
+            EXPECT_EQ(written, stream.size()) << size;
         }
         EXPECT_EQ(g_allocations - allocations, 0) << size;
+        EXPECT_GT(golomb_encoder_size(encoder), encoderBefore) << size;
+        EXPECT_LT(golomb_encoder_size(encoder), size_t(2) << 20) << size;
+        golomb_encoder_free(encoder);
         // What it keeps is told, and bounded by its blocks, not by the input.
         EXPECT_GT(golomb_decoder_size(decoder), before) << size;
         EXPECT_LT(golomb_decoder_size(decoder), size_t(2) << 20) << size;
@@ -303,6 +316,19 @@ TEST(AllocationTest, FailedAllocationsLeakNothing)
                  status = golomb_decoder_decode(decoder, packed.data(), packed.size(), out.data(),
                                                 out.size(), nullptr, nullptr);
              golomb_decoder_free(decoder);
+             return status;
+         }},
+        {"golomb_encoder_encode",
+         [&]
+         {
+             golomb_encoder* const encoder = golomb_encoder_create();
+             if (!encoder)
+                 return GOLOMB_OUT_OF_MEMORY;
+             golomb_status status = GOLOMB_COMPLETE;
+             for (int call = 0; call < 2 && status == GOLOMB_COMPLETE; ++call)
+                 status = golomb_encoder_encode(encoder, text.data(), text.size(), out.data(),
+                                                out.size(), nullptr);
+             golomb_encoder_free(encoder);
              return status;
          }},
         {"golomb_decoder_run",

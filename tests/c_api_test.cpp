@@ -152,6 +152,51 @@ TEST(CApiTest, ReusedOneShotDecodeMatchesTheOneShotCall)
     golomb_decoder_free(decoder);
 }
 
+// The one-shot encode on a reused context writes golomb_encode's bytes,
+// whatever came before it: other sizes, a full output, a count under way
+// in the incremental calls, which it leaves as it was.
+TEST(CApiTest, ReusedOneShotEncodeMatchesTheOneShotCall)
+{
+    std::vector<Bytes> inputs = Inputs();
+    inputs.push_back(Text(3 << 20, 10));
+    inputs.push_back(inputs[2]);
+    golomb_encoder* const encoder = golomb_encoder_create();
+    ASSERT_NE(encoder, nullptr);
+    const Bytes pending = Text(5000, 11);
+    ASSERT_EQ(golomb_encoder_count(encoder, pending.data(), pending.size()), GOLOMB_COMPLETE);
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const Bytes& data = inputs[i];
+        const Bytes expected = Encoded(data);
+        for (const size_t room : {expected.size(), expected.size() - 1})
+        {
+            Bytes got(room + 1, 0xEE);
+            size_t size = 7;
+            EXPECT_EQ(
+                golomb_encoder_encode(encoder, data.data(), data.size(), got.data(), room, &size),
+                room < expected.size() ? GOLOMB_OUTPUT_FULL : GOLOMB_COMPLETE)
+                << "input " << i;
+            EXPECT_EQ(got[room], 0xEE) << "input " << i;
+            if (room == expected.size())
+            {
+                got.resize(size);
+                EXPECT_TRUE(SameBytes(got, expected)) << "input " << i;
+            }
+        }
+    }
+    Bytes packed(golomb_encode_bound(pending.size()));
+    golomb_in in = {pending.data(), pending.size(), 0};
+    golomb_out out = {packed.data(), packed.size(), 0};
+    ASSERT_EQ(golomb_encoder_run(encoder, &in, &out, 1), GOLOMB_COMPLETE);
+    packed.resize(out.pos);
+    EXPECT_TRUE(SameBytes(packed, Encoded(pending)));
+    EXPECT_EQ(golomb_encoder_encode(nullptr, pending.data(), pending.size(), packed.data(),
+                                    packed.size(), nullptr),
+              GOLOMB_INVALID_ARGUMENT);
+    EXPECT_EQ(golomb_encoder_size(nullptr), 0u);
+    golomb_encoder_free(encoder);
+}
+
 TEST(CApiTest, TruncatedOneShotDecodeKeepsExactlyTheCompleteSymbols)
 {
     const Bytes packed = Encoded(Text(5000, 9));
