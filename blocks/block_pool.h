@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/shared_work.h"
+#include "format/library_heap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -139,9 +140,9 @@ private:
     }
 
     size_t m_blockSize;
-    std::vector<std::unique_ptr<Set>> m_sets;
-    std::vector<Set*> m_free;
-    std::vector<Set*> m_parked;
+    HeapVector<std::unique_ptr<Set>> m_sets;
+    HeapVector<Set*> m_free;
+    HeapVector<Set*> m_parked;
     uint64_t m_turn; // the block to be finished next
 };
 

@@ -11,7 +11,7 @@ namespace golomb::detail
 {
 
 // One block of input with its guess's output, kept until the block's turn.
-struct BlockSet
+struct BlockSet : HeapObject
 {
     // In front of the block, room for the end of the block before it; after
     // it, slack for 8-byte loads at its end.

@@ -3,26 +3,38 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <system_error>
+
 namespace golomb::detail
 {
 
-HelperThread::HelperThread() : m_busy(false), m_stop(false) {}
+HelperThread::HelperThread()
+    : m_task(nullptr), m_context(nullptr), m_index(0), m_busy(false), m_stop(false),
+      m_started(false), m_thread()
+{
+}
 
 HelperThread::~HelperThread()
 {
-    if (!m_thread.joinable())
+    if (!m_started)
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    pthread_join(m_thread, nullptr);
 }
 
-void HelperThread::Post(std::function<void()> task)
+void* HelperThread::Start(void* self)
 {
-    if (!m_thread.joinable())
+    static_cast<HelperThread*>(self)->Loop();
+    return nullptr;
+}
+
+void HelperThread::Post(Task task, void* context, int index)
+{
+    if (!m_started)
     {
         // The thread starts with every signal sent to the process blocked,
         // so that a program's handlers run on its own threads and a signal
@@ -35,20 +47,17 @@ void HelperThread::Post(std::function<void()> task)
         for (int caused : {SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
             sigdelset(&all, caused);
         pthread_sigmask(SIG_SETMASK, &all, &previous);
-        try
-        {
-            m_thread = std::thread(&HelperThread::Loop, this);
-        }
-        catch (...)
-        {
-            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-            throw;
-        }
+        const int failed = pthread_create(&m_thread, nullptr, &HelperThread::Start, this);
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (failed != 0)
+            throw std::system_error(failed, std::generic_category(), "pthread_create");
+        m_started = true;
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_task = std::move(task);
+        m_task = task;
+        m_context = context;
+        m_index = index;
         m_busy = true;
     }
     m_changed.notify_all();
@@ -71,13 +80,13 @@ void HelperThread::Loop()
         m_changed.wait(lock, [this] { return m_stop || m_task; });
         if (m_stop)
             return;
-        std::function<void()> task = std::move(m_task);
+        const Task task = m_task;
         m_task = nullptr;
         lock.unlock();
         std::exception_ptr thrown;
         try
         {
-            task();
+            task(m_context, m_index);
         }
         catch (...)
         {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "format/library_heap.h"
+
+#include <pthread.h>
+
 #include <condition_variable>
 #include <exception>
-#include <functional>
 #include <mutex>
-#include <thread>
 
 namespace golomb::detail
 {
@@ -13,8 +15,9 @@ namespace golomb::detail
 // task, goes on with its own work and then waits for the task to finish.
 // The thread starts with the first task, so short runs never start it. An
 // exception that a task throws ends the task, not the process: Wait hands
-// it to the caller.
-class HelperThread
+// it to the caller. A task is a function and its arguments, and the thread
+// is a POSIX one: neither takes memory from the heap but its own.
+class HelperThread : public HeapObject
 {
 public:
     HelperThread();
@@ -22,20 +25,25 @@ public:
     HelperThread(const HelperThread&) = delete;
     HelperThread& operator=(const HelperThread&) = delete;
 
-    void Post(std::function<void()> task);
+    typedef void (*Task)(void* context, int index);
+    void Post(Task task, void* context, int index);
     // Waits for the task posted last; what it threw, or null.
     std::exception_ptr Wait();
 
 private:
+    static void* Start(void* self);
     void Loop();
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::function<void()> m_task;
+    Task m_task; // null when none is waiting
+    void* m_context;
+    int m_index;
     std::exception_ptr m_thrown;
     bool m_busy;
     bool m_stop;
-    std::thread m_thread;
+    bool m_started;
+    pthread_t m_thread;
 };
 
 } // namespace golomb::detail

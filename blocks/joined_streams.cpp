@@ -32,7 +32,7 @@ int64_t JoinedStreams::AheadSource::Length() const
     return m_used < uint64_t(m_inputLength) ? int64_t(uint64_t(m_inputLength) - m_used) : 0;
 }
 
-void JoinedStreams::AheadSource::Restart(std::vector<uint8_t>& readAhead, uint64_t used)
+void JoinedStreams::AheadSource::Restart(HeapVector<uint8_t>& readAhead, uint64_t used)
 {
     // A short stream may not have read all that the one before it left.
     readAhead.insert(readAhead.end(), m_ahead.begin() + long(m_aheadAt), m_ahead.end());
@@ -50,7 +50,7 @@ JoinedStreams::JoinedStreams(golomb::Source* input)
 golomb::Status JoinedStreams::Next(golomb::Sink* output, int threads,
                                    const ProgressReport& progress)
 {
-    m_header = golomb::Header();
+    m_header = ParsedHeader();
     m_streamBytes = 0;
     m_readBytes = 0;
     if (m_over)

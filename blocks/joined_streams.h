@@ -4,8 +4,11 @@
 #include "golomb/format.h"
 #include "golomb/stream.h"
 
+#include "format/library_heap.h"
+#include "format/parsed_header.h"
 #include <cstddef>
 #include <cstdint>
+
 #include <vector>
 
 namespace golomb::detail
@@ -31,7 +34,7 @@ public:
 
     // Of the stream Next last decoded: its header (as far as it was read),
     // its length, and the bytes read for it, those read ahead included.
-    const golomb::Header& GetHeader() const { return m_header; }
+    const ParsedHeader& GetHeader() const { return m_header; }
     uint64_t StreamBytes() const { return m_streamBytes; }
     uint64_t ReadBytes() const { return m_readBytes; }
 
@@ -50,22 +53,22 @@ private:
         // Starts the next stream: the bytes the stream before read past its
         // end come first, then those it left unread here; `used` bytes of
         // the input are now behind. Takes `readAhead`'s bytes.
-        void Restart(std::vector<uint8_t>& readAhead, uint64_t used);
+        void Restart(HeapVector<uint8_t>& readAhead, uint64_t used);
 
     private:
         golomb::Source* m_input;
         int64_t m_inputLength; // as the source told it at the start, -1 when unknown
         uint64_t m_used;       // bytes of the streams before this one
-        std::vector<uint8_t> m_ahead;
+        HeapVector<uint8_t> m_ahead;
         size_t m_aheadAt;
     };
 
     AheadSource m_source;
-    std::vector<uint8_t> m_readAhead; // kept for its capacity
+    HeapVector<uint8_t> m_readAhead; // kept for its capacity
     uint64_t m_used;
     bool m_over;
     golomb::Status m_overStatus; // once over
-    golomb::Header m_header;
+    ParsedHeader m_header;
     uint64_t m_streamBytes;
     uint64_t m_readBytes;
 };

@@ -32,9 +32,6 @@ StreamDecoder::StreamDecoder(golomb::Source* input, golomb::Sink* output)
       m_inLanes(VectorLanesAvailable()), m_pool(1, m_blockSize), m_progress(), m_remaining(0),
       m_carry(), m_written(0), m_endBit(0)
 {
-    // Room for the largest table up front: a decoder used again for
-    // another stream then allocates nothing for its header.
-    m_header.table.reserve(golomb::kMaxTableSize);
     std::memset(m_bytes, 0, sizeof m_bytes);
 }
 
@@ -42,9 +39,7 @@ void StreamDecoder::Restart(golomb::Source* input, golomb::Sink* output)
 {
     m_output = output;
     m_blocks.Restart(input);
-    m_header.divisor = 0;
-    m_header.table.clear();
-    m_header.symbolCount = 0;
+    m_header = ParsedHeader();
     m_divisor = 0;
     m_remainderBits = 0;
     m_symbolCount = 0;
@@ -81,7 +76,7 @@ bool StreamDecoder::ReadHeader()
     uint8_t bytes[golomb::kMaxHeaderBytes];
     size_t size = 0;
     size_t needed = 0;
-    while (golomb::ReadHeader(bytes, size, m_header, needed) == golomb::Status::Truncated)
+    while (ParseHeader(bytes, size, m_header, needed) == golomb::Status::Truncated)
     {
         for (; size < needed; ++size)
         {
@@ -92,8 +87,8 @@ bool StreamDecoder::ReadHeader()
     m_divisor = m_header.divisor;
     m_remainderBits = golomb::RemainderBits(m_divisor);
     m_symbolCount = m_header.symbolCount;
-    golomb::FlatTable(m_header, m_bytes);
-    m_endBit = 8 * uint64_t(golomb::kHeaderSize + m_header.table.size());
+    std::memcpy(m_bytes, m_header.table, sizeof m_bytes);
+    m_endBit = 8 * uint64_t(golomb::kHeaderSize + m_header.tableSize);
     return true;
 }
 
@@ -121,7 +116,7 @@ size_t StreamDecoder::ReadBlock(BlockSet& set, size_t size, uint64_t& number)
 
 size_t StreamDecoder::MemoryBytes()
 {
-    size_t bytes = sizeof *this + m_header.table.capacity();
+    size_t bytes = sizeof *this;
     m_pool.ForEach([&bytes](BlockSet& set)
                    { bytes += sizeof set + set.input.size() + set.output.size(); });
     for (const std::unique_ptr<Worker>& worker : m_workers)
@@ -135,7 +130,7 @@ size_t StreamDecoder::MemoryBytes()
 // stream ended in stopped the work before its set was freed, and a block
 // read later was parked, its turn never come. A freed set holds only bytes
 // before the end, so its block falls outside the range gathered.
-void StreamDecoder::TakeReadAhead(std::vector<uint8_t>& into)
+void StreamDecoder::TakeReadAhead(HeapVector<uint8_t>& into)
 {
     into.clear();
     const uint64_t from = StreamBytes();

@@ -8,10 +8,10 @@
 #include "decoder/code_word_table.h"
 #include "decoder/vector_lanes.h"
 #include "format/byte_buffer.h"
+#include "format/library_heap.h"
+#include "format/parsed_header.h"
 #include "format/table_byte.h"
 #include "golomb/format.h"
-
-#include <vector>
 
 namespace golomb::detail
 {
@@ -31,7 +31,7 @@ struct ExactReader;
 // from, and the guess's output from there is written. Only that join, and
 // the rare block whose guess never falls into step, is done one thread at a
 // time.
-class StreamDecoder
+class StreamDecoder : public HeapObject
 {
 public:
     StreamDecoder(golomb::Source* input, golomb::Sink* output);
@@ -82,17 +82,17 @@ public:
     uint64_t InputBytes() { return m_blocks.Total(); }
     // After a complete Decode: the bytes read past the stream's end, in
     // input order, so that the next stream can start with them.
-    void TakeReadAhead(std::vector<uint8_t>& into);
+    void TakeReadAhead(HeapVector<uint8_t>& into);
 
     // The bytes the decoder holds: itself, its buffers and tables.
     size_t MemoryBytes();
 
     // The header read, once Decode has read it.
-    const golomb::Header& GetHeader() const { return m_header; }
+    const ParsedHeader& GetHeader() const { return m_header; }
 
 private:
     // What one thread keeps for the work it does on any block.
-    struct Worker
+    struct Worker : HeapObject
     {
         explicit Worker(size_t guessRoom);
         // The next block's size: what will likely fit a guess's output, up
@@ -146,7 +146,7 @@ private:
 
     golomb::Sink* m_output;
     SharedBlocks m_blocks;
-    golomb::Header m_header;
+    ParsedHeader m_header;
     uint32_t m_divisor;
     int32_t m_remainderBits;
     uint32_t m_symbolCount;
@@ -173,7 +173,7 @@ private:
     bool m_inLanes;
 
     BlockPool<BlockSet> m_pool;
-    std::vector<std::unique_ptr<Worker>> m_workers; // one a thread
+    HeapVector<std::unique_ptr<Worker>> m_workers; // one a thread
     ThreadTeam m_team;
     ProgressReport m_progress;
 

@@ -10,6 +10,7 @@
 #include "encoder/code_table.h"
 #include "encoder/encoding_plan.h"
 #include "format/byte_buffer.h"
+#include "format/library_heap.h"
 #include "golomb/format.h"
 #include "golomb/stream.h"
 
@@ -27,7 +28,7 @@ namespace golomb::detail
 // The file holds exactly the bytes the first pass counted: a second pass that
 // finds fewer of them, or other byte counts, is InputChanged, and bytes added
 // to the input after the first pass are not read.
-class StreamEncoder
+class StreamEncoder : public HeapObject
 {
 public:
     explicit StreamEncoder(golomb::Source* input);
@@ -67,7 +68,7 @@ public:
 
 private:
     // A block of input and its code words, kept until the block's turn.
-    struct CodeSet
+    struct CodeSet : HeapObject
     {
         explicit CodeSet(size_t blockSize);
         ByteBuffer block;
@@ -102,9 +103,9 @@ private:
     int m_threads;
     bool m_alwaysPairs;
     OrderedOutput m_output;
-    std::vector<Tally> m_tallies; // one a thread
-    ByteCounts m_counts;          // of the first pass
-    ByteCounts m_coded;           // of the second pass; only touched in turn
+    HeapVector<Tally> m_tallies; // one a thread
+    ByteCounts m_counts;         // of the first pass
+    ByteCounts m_coded;          // of the second pass; only touched in turn
     // Made by the first Count, planned again in place by the next.
     std::unique_ptr<EncodingPlan> m_plan;
     bool m_planned; // by the latest Count

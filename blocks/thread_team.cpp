@@ -23,9 +23,37 @@ int ThreadTeam::ForInput(int threads, int64_t length, size_t blockSize)
     return int(std::max<uint64_t>(1, std::min<uint64_t>(uint64_t(threads), blocks)));
 }
 
+namespace
+{
+// What every helper of one run shares: the work, how to stop it, and the
+// heap the caller's thread takes, which the helpers take too.
+struct Shared
+{
+    const std::function<void(int)>* work;
+    const std::function<void()>* stop;
+    const HeapHooks* hooks;
+};
+
+void RunHelper(void* context, int index)
+{
+    const Shared& shared = *static_cast<const Shared*>(context);
+    const HeapScope scope(shared.hooks);
+    try
+    {
+        (*shared.work)(index);
+    }
+    catch (...)
+    {
+        (*shared.stop)();
+        throw;
+    }
+}
+} // namespace
+
 void ThreadTeam::Run(int threads, const std::function<void(int)>& work,
                      const std::function<void()>& stop)
 {
+    Shared shared = {&work, &stop, CurrentHeapHooks()};
     // A helper that cannot be made or given its work throws here too: the
     // ones already working are stopped and waited for all the same.
     int posted = 0;
@@ -39,22 +67,7 @@ void ThreadTeam::Run(int threads, const std::function<void(int)>& work,
             m_helpers.push_back(std::move(helper));
         }
         for (; posted < threads - 1; ++posted)
-        {
-            const int helper = posted + 1;
-            m_helpers[size_t(posted)]->Post(
-                [&work, &stop, helper]()
-                {
-                    try
-                    {
-                        work(helper);
-                    }
-                    catch (...)
-                    {
-                        stop();
-                        throw;
-                    }
-                });
-        }
+            m_helpers[size_t(posted)]->Post(&RunHelper, &shared, posted + 1);
         work(0);
     }
     catch (...)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "blocks/helper_thread.h"
+#include "format/library_heap.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ public:
     void Run(int threads, const std::function<void(int)>& work, const std::function<void()>& stop);
 
 private:
-    std::vector<std::unique_ptr<HelperThread>> m_helpers;
+    HeapVector<std::unique_ptr<HelperThread>> m_helpers;
 };
 
 // Past this, more threads only cost memory: every block is still written

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format/library_heap.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,7 +25,7 @@ struct CodeWordEntry
 // Decodes the short code words at the top of the next stream bits in one
 // lookup: an entry for every possible value of the next Bits bits; the
 // table's window is those Bits bits.
-template <int Bits> class CodeWordTable
+template <int Bits> class CodeWordTable : public HeapObject
 {
 public:
     static const int kLookupBits = Bits;

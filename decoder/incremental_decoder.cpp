@@ -18,8 +18,7 @@ IncrementalDecoder::IncrementalDecoder()
 bool IncrementalDecoder::GatherHeader(const uint8_t* in, size_t inSize, size_t& inPos)
 {
     size_t needed = 0;
-    while (golomb::ReadHeader(m_gathered, m_gatheredSize, m_header, needed) ==
-           golomb::Status::Truncated)
+    while (ParseHeader(m_gathered, m_gatheredSize, m_header, needed) == golomb::Status::Truncated)
     {
         const size_t taken = std::min(needed - m_gatheredSize, inSize - inPos);
         if (taken == 0)
@@ -34,7 +33,7 @@ bool IncrementalDecoder::GatherHeader(const uint8_t* in, size_t inSize, size_t& 
 
 void IncrementalDecoder::StartStream()
 {
-    golomb::FlatTable(m_header, m_bytes);
+    std::copy(m_header.table, m_header.table + golomb::kMaxTableSize, m_bytes);
     m_divisor = m_header.divisor;
     m_width = golomb::RemainderBits(m_divisor);
     m_remaining = m_header.symbolCount;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "format/parsed_header.h"
 #include "golomb/format.h"
 
 #include <cstddef>
@@ -37,7 +38,7 @@ public:
 
     // The header of the stream under way or just ended, once its code words
     // have begun; null before, and while the next stream's header is read.
-    const golomb::Header* GetHeader() const { return m_headerKnown ? &m_header : nullptr; }
+    const ParsedHeader* GetHeader() const { return m_headerKnown ? &m_header : nullptr; }
 
 private:
     // Gathers header bytes; true once the header and table are complete.
@@ -52,7 +53,7 @@ private:
     size_t m_gatheredSize;
     bool m_inCodes; // the header is read and code words follow
     bool m_headerKnown;
-    golomb::Header m_header;
+    ParsedHeader m_header;
     uint8_t m_bytes[golomb::kMaxTableSize];
     uint32_t m_divisor;
     int m_width;

@@ -14,7 +14,7 @@ namespace golomb::detail
 const int kGuessLanes = LaneSet::kLanes - 1;
 
 // The lanes and the guesses in all but the first.
-struct Lanes
+struct Lanes : HeapObject
 {
     LaneSet set;
     Guess guesses[kGuessLanes];

@@ -4,7 +4,6 @@
 #include <functional>
 #include <limits>
 #include <numeric>
-#include <vector>
 
 namespace golomb::detail
 {
@@ -31,7 +30,7 @@ struct Sample
 // lookups that land in each cache line of the table in `lines`, when given.
 template <class Table>
 Sample Walk(const Table& table, int width, BitCursor cursor, const uint8_t* inLast,
-            uint32_t lookups, int64_t endBit, std::vector<uint32_t>* lines)
+            uint32_t lookups, int64_t endBit, HeapVector<uint32_t>* lines)
 {
     const uint8_t* const base = cursor.in;
     Sample sample = {0, 0, 0};
@@ -69,7 +68,7 @@ const double kHotShare = 0.85;
 bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
                     const BitCursor& start, const uint8_t* inLast)
 {
-    std::vector<uint32_t> lines(WideTable::kEntries / kEntriesPerLine);
+    HeapVector<uint32_t> lines(WideTable::kEntries / kEntriesPerLine);
     const Sample wideSample = Walk(wide, width, start, inLast, kSampleLookups,
                                    std::numeric_limits<int64_t>::max(), &lines);
     if (wideSample.lookups < kMinSampleLookups)

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/library_heap.h"
 #include <array>
 #include <bitset>
 #include <mutex>
-#include <vector>
 
 namespace golomb::detail
 {
@@ -48,8 +48,8 @@ private:
     typedef std::array<std::bitset<256>, 3> Residues;
 
     std::mutex m_mutex;
-    std::vector<Residues> m_residues;
-    std::vector<uint8_t> m_phases;
+    HeapVector<Residues> m_residues;
+    HeapVector<uint8_t> m_phases;
 };
 
 } // namespace golomb::detail

@@ -7,14 +7,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <vector>
+#include "format/library_heap.h"
 
 namespace golomb::detail
 {
 
 // The code word of every byte value under one plan, and the loop that codes
 // input with them.
-class CodeTable
+class CodeTable : public HeapObject
 {
 public:
     // Inputs of fewer symbols go without the pair table: building its 512 KiB
@@ -62,7 +62,7 @@ private:
     // code bit reaches. A pair that is too long for one step, or holds a
     // byte not in the table, has no bits and length kLongPair. Empty when
     // not built: every byte then takes the careful path.
-    std::vector<uint64_t> m_pairs;
+    HeapVector<uint64_t> m_pairs;
     int m_longest; // bits of the longest code word in use
 };
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <vector>
+#include "format/library_heap.h"
 
 namespace golomb::detail
 {
@@ -20,7 +20,7 @@ typedef uint64_t ByteCounts[256];
 // would have as the last entry, and the table is a byte shorter. The plan
 // weighs that form too (0x00 ranked last, whatever its count) and takes it
 // when its file is smaller; on a tie it keeps 0x00 in the table.
-class EncodingPlan
+class EncodingPlan : public HeapObject
 {
 public:
     explicit EncodingPlan(const ByteCounts& counts);
@@ -29,7 +29,7 @@ public:
     // another input allocates nothing.
     void Replan(const ByteCounts& counts);
 
-    const std::vector<uint8_t>& GetTable() const { return m_table; }
+    const HeapVector<uint8_t>& GetTable() const { return m_table; }
     uint32_t GetDivisor() const { return m_divisor; }
     uint64_t GetSymbolCount() const { return m_symbolCount; }
     // The symbol index of `byte`: its position in the table, or for 0x00 left
@@ -42,7 +42,7 @@ public:
     bool Contains(uint8_t byte) const { return m_present[byte]; }
 
 private:
-    std::vector<uint8_t> m_table;
+    HeapVector<uint8_t> m_table;
     uint32_t m_index[256];
     bool m_present[256];
     uint64_t m_symbolCount;

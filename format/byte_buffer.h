@@ -1,5 +1,6 @@
 #pragma once
 
+#include "format/library_heap.h"
 #include "format/populate_pages.h"
 
 #include <cstdint>
@@ -16,7 +17,10 @@ namespace golomb::detail
 class ByteBuffer
 {
 public:
-    explicit ByteBuffer(size_t size) : m_data(new uint8_t[size]), m_size(size), m_populated(0) {}
+    explicit ByteBuffer(size_t size)
+        : m_data(static_cast<uint8_t*>(HeapAllocate(size))), m_size(size), m_populated(0)
+    {
+    }
 
     uint8_t* data() { return m_data.get(); }
     const uint8_t* data() const { return m_data.get(); }
@@ -36,7 +40,11 @@ public:
     }
 
 private:
-    std::unique_ptr<uint8_t[]> m_data;
+    struct Free
+    {
+        void operator()(uint8_t* data) const { HeapFree(data); }
+    };
+    std::unique_ptr<uint8_t, Free> m_data;
     size_t m_size;
     size_t m_populated; // the most bytes Populate was asked for
 };

@@ -2,6 +2,9 @@
 
 #include "format/byte_order.h"
 #include "format/header_bytes.h"
+#include "format/parsed_header.h"
+
+#include <cstring>
 
 #include <algorithm>
 
@@ -10,17 +13,15 @@ namespace golomb
 
 Status ReadHeader(const uint8_t* data, size_t size, Header& header, size_t& headerBytes)
 {
-    headerBytes = kHeaderSize;
-    if (size < kHeaderSize)
-        return Status::Truncated;
-    const size_t tableSize = size_t(data[1]) + 1;
-    headerBytes = kHeaderSize + tableSize;
-    if (size < headerBytes)
-        return Status::Truncated;
-    header.divisor = data[0];
-    header.symbolCount = detail::LoadLittleEndian32(data + 2);
-    header.table.assign(data + kHeaderSize, data + headerBytes);
-    return Status::Complete;
+    detail::ParsedHeader parsed;
+    const Status status = detail::ParseHeader(data, size, parsed, headerBytes);
+    if (status == Status::Complete)
+    {
+        header.divisor = parsed.divisor;
+        header.table.assign(parsed.table, parsed.table + parsed.tableSize);
+        header.symbolCount = parsed.symbolCount;
+    }
+    return status;
 }
 
 std::vector<uint8_t> WriteHeader(const Header& header)
@@ -49,5 +50,25 @@ bool FlatTable(const Header& header, uint8_t (&bytes)[kMaxTableSize])
     std::copy(header.table.begin(), header.table.end(), bytes);
     return true;
 }
+
+namespace detail
+{
+Status ParseHeader(const uint8_t* data, size_t size, ParsedHeader& header, size_t& headerBytes)
+{
+    std::memset(&header, 0, sizeof header);
+    headerBytes = kHeaderSize;
+    if (size < kHeaderSize)
+        return Status::Truncated;
+    const size_t tableSize = size_t(data[1]) + 1;
+    headerBytes = kHeaderSize + tableSize;
+    if (size < headerBytes)
+        return Status::Truncated;
+    header.divisor = data[0];
+    header.symbolCount = LoadLittleEndian32(data + 2);
+    header.tableSize = uint16_t(tableSize);
+    std::memcpy(header.table, data + kHeaderSize, tableSize);
+    return Status::Complete;
+}
+} // namespace detail
 
 } // namespace golomb

@@ -107,6 +107,22 @@ GOLOMB_API golomb_status golomb_encode(const void* src, size_t src_size, void* d
 GOLOMB_API golomb_status golomb_decode(const void* src, size_t src_size, void* dst,
                                        size_t dst_capacity, size_t* dst_size, size_t* src_used);
 
+/* Where the library takes its memory from, in place of operator new: for
+ * a context made with golomb_decoder_create_with or
+ * golomb_encoder_create_with, or a streaming call whose options name it.
+ * Every block the library takes for that context or call comes from
+ * `alloc` and goes back to `free`. `alloc` returns memory aligned as malloc
+ * aligns it, or NULL when it has none (the call then returns
+ * GOLOMB_OUT_OF_MEMORY); `free` takes what `alloc` gave, never NULL. Both
+ * may be called from any of a run's threads at once. The fields are
+ * copied; `opaque` must stay valid until the context is freed or the call
+ * returns. Neither function may be NULL. */
+typedef struct golomb_allocator {
+    void* (*alloc)(void* opaque, size_t size);
+    void (*free)(void* opaque, void* address);
+    void* opaque;
+} golomb_allocator;
+
 /* Buffers of the incremental calls: each call takes from src + pos up to
  * size, or writes to dst + pos up to size, and advances pos. pos <= size,
  * always. */
@@ -126,6 +142,10 @@ typedef struct golomb_out {
  * that does not grow with the input. */
 typedef struct golomb_decoder golomb_decoder;
 GOLOMB_API golomb_decoder* golomb_decoder_create(void); /* NULL when out of memory */
+/* As golomb_decoder_create, taking every byte from `allocator`; NULL for
+ * the default. NULL when out of memory or for an allocator without both
+ * functions. */
+GOLOMB_API golomb_decoder* golomb_decoder_create_with(const golomb_allocator* allocator);
 GOLOMB_API void golomb_decoder_free(golomb_decoder* decoder); /* NULL is fine */
 /* Makes the decoder as new, to start a stream of other data; the only way
  * out of a failure. NULL does nothing. */
@@ -174,6 +194,8 @@ GOLOMB_API int golomb_decoder_header(const golomb_decoder* decoder, golomb_heade
  * nothing). No pointer may be NULL, but `src` with a `src_size` of 0. */
 typedef struct golomb_encoder golomb_encoder;
 GOLOMB_API golomb_encoder* golomb_encoder_create(void); /* NULL when out of memory */
+/* As golomb_decoder_create_with, for an encoder. */
+GOLOMB_API golomb_encoder* golomb_encoder_create_with(const golomb_allocator* allocator);
 GOLOMB_API void golomb_encoder_free(golomb_encoder* encoder); /* NULL is fine */
 GOLOMB_API void golomb_encoder_reset(golomb_encoder* encoder);
 GOLOMB_API golomb_status golomb_encoder_count(golomb_encoder* encoder, const void* src,
@@ -232,7 +254,9 @@ typedef struct golomb_options {
      * for `total` when the length is unknown), and the bytes written. */
     void (*progress)(void* context, uint64_t done, uint64_t total, uint64_t written);
     void* progress_context;
-    void* reserved[6]; /* NULL: room for what a later version adds */
+    /* Where the run's memory comes from; NULL for operator new. */
+    const golomb_allocator* allocator;
+    void* reserved[5]; /* NULL: room for what a later version adds */
 } golomb_options;
 
 typedef struct golomb_report {

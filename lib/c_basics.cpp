@@ -55,10 +55,10 @@ golomb_status golomb_read_header(const void* src, size_t src_size, golomb_header
     return Guarded(
         [&]()
         {
-            golomb::Header parsed;
+            ParsedHeader parsed;
             size_t needed = 0;
             const golomb::Status status =
-                golomb::ReadHeader(static_cast<const uint8_t*>(src), src_size, parsed, needed);
+                ParseHeader(static_cast<const uint8_t*>(src), src_size, parsed, needed);
             if (header_bytes)
                 *header_bytes = needed;
             if (status == golomb::Status::Complete)

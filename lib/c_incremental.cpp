@@ -9,14 +9,16 @@
 
 using namespace golomb::detail;
 
-struct golomb_decoder
+struct golomb_decoder : ContextHeap
 {
+    explicit golomb_decoder(const golomb_allocator* allocator) : ContextHeap(allocator) {}
     IncrementalDecoder decoder;
     std::unique_ptr<StreamDecoder> oneShot; // for golomb_decoder_decode
 };
 
-struct golomb_encoder
+struct golomb_encoder : ContextHeap
 {
+    explicit golomb_encoder(const golomb_allocator* allocator) : ContextHeap(allocator) {}
     IncrementalEncoder encoder;
     std::unique_ptr<StreamEncoder> oneShot; // for golomb_encoder_encode
 };
@@ -41,7 +43,12 @@ golomb_status EncoderStatus(IncrementalEncoder::Result result)
 
 golomb_decoder* golomb_decoder_create(void)
 {
-    return NewContext<golomb_decoder>();
+    return NewContext<golomb_decoder>(nullptr);
+}
+
+golomb_decoder* golomb_decoder_create_with(const golomb_allocator* allocator)
+{
+    return NewContext<golomb_decoder>(allocator);
 }
 
 void golomb_decoder_free(golomb_decoder* decoder)
@@ -60,6 +67,7 @@ golomb_status golomb_decoder_run(golomb_decoder* decoder, golomb_in* in, golomb_
 {
     if (!decoder || !ValidIn(in) || !ValidOut(out))
         return GOLOMB_INVALID_ARGUMENT;
+    const HeapScope scope(decoder->Hooks());
     return Guarded(
         [&]()
         {
@@ -89,6 +97,7 @@ golomb_status golomb_decoder_decode(golomb_decoder* decoder, const void* src, si
             *src_used = 0;
         return GOLOMB_INVALID_ARGUMENT;
     }
+    const HeapScope scope(decoder->Hooks());
     return DecodeOneShot(decoder->oneShot, src, src_size, dst, dst_capacity, dst_size, src_used);
 }
 
@@ -103,7 +112,7 @@ int golomb_decoder_header(const golomb_decoder* decoder, golomb_header* header)
 {
     if (!decoder || !header)
         return 0;
-    const golomb::Header* const known = decoder->decoder.GetHeader();
+    const ParsedHeader* const known = decoder->decoder.GetHeader();
     if (known)
         CopyHeader(*known, *header);
     return known != nullptr;
@@ -111,7 +120,12 @@ int golomb_decoder_header(const golomb_decoder* decoder, golomb_header* header)
 
 golomb_encoder* golomb_encoder_create(void)
 {
-    return NewContext<golomb_encoder>();
+    return NewContext<golomb_encoder>(nullptr);
+}
+
+golomb_encoder* golomb_encoder_create_with(const golomb_allocator* allocator)
+{
+    return NewContext<golomb_encoder>(allocator);
 }
 
 void golomb_encoder_free(golomb_encoder* encoder)
@@ -121,14 +135,17 @@ void golomb_encoder_free(golomb_encoder* encoder)
 
 void golomb_encoder_reset(golomb_encoder* encoder)
 {
-    if (encoder)
-        encoder->encoder.Reset();
+    if (!encoder)
+        return;
+    const HeapScope scope(encoder->Hooks());
+    encoder->encoder.Reset();
 }
 
 golomb_status golomb_encoder_count(golomb_encoder* encoder, const void* src, size_t src_size)
 {
     if (!encoder || !ValidBuffer(src, src_size))
         return GOLOMB_INVALID_ARGUMENT;
+    const HeapScope scope(encoder->Hooks());
     if (const IncrementalEncoder::Result* const failure = encoder->encoder.Failure())
         return EncoderStatus(*failure);
     switch (encoder->encoder.Count(static_cast<const uint8_t*>(src), src_size))
@@ -151,6 +168,7 @@ golomb_status golomb_encoder_encode(golomb_encoder* encoder, const void* src, si
             *dst_size = 0;
         return GOLOMB_INVALID_ARGUMENT;
     }
+    const HeapScope scope(encoder->Hooks());
     return EncodeOneShot(encoder->oneShot, src, src_size, dst, dst_capacity, dst_size);
 }
 
@@ -166,6 +184,7 @@ golomb_status golomb_encoder_run(golomb_encoder* encoder, golomb_in* in, golomb_
 {
     if (!encoder || !ValidIn(in) || !ValidOut(out))
         return GOLOMB_INVALID_ARGUMENT;
+    const HeapScope scope(encoder->Hooks());
     return Guarded(
         [&]()
         {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format/library_heap.h"
+#include "format/parsed_header.h"
 #include "golomb/format.h"
 #include <golomb.h>
 
@@ -62,12 +64,45 @@ template <class Work> golomb_status Guarded(Work work) noexcept
     }
 }
 
-// Creates a context; null, whatever the constructor threw, when it fails.
-template <class Context, class... Arguments> Context* NewContext(Arguments&&... arguments) noexcept
+// Whether `allocator` may be taken: NULL, or both its functions.
+inline bool ValidAllocator(const golomb_allocator* allocator)
 {
+    return !allocator || (allocator->alloc && allocator->free);
+}
+
+// An allocator as the heap takes it; empty for NULL.
+inline HeapHooks HooksOf(const golomb_allocator* allocator)
+{
+    return allocator ? HeapHooks{allocator->alloc, allocator->free, allocator->opaque}
+                     : HeapHooks();
+}
+
+// The heap of a context: the allocator it was made with, copied, or none
+// for operator new. Every call on the context takes its memory there.
+struct ContextHeap : HeapObject
+{
+    explicit ContextHeap(const golomb_allocator* allocator)
+        : hooks(HooksOf(allocator)), hooked(allocator != nullptr)
+    {
+    }
+    const HeapHooks* Hooks() const { return hooked ? &hooks : nullptr; }
+
+    HeapHooks hooks;
+    bool hooked;
+};
+
+// Creates a context on `allocator`'s heap (NULL for operator new), itself
+// and all it holds; null, whatever the constructor threw, when it fails.
+template <class Context, class... Arguments>
+Context* NewContext(const golomb_allocator* allocator, Arguments&&... arguments) noexcept
+{
+    if (!ValidAllocator(allocator))
+        return nullptr;
+    const HeapHooks hooks = HooksOf(allocator);
+    const HeapScope scope(allocator ? &hooks : nullptr);
     try
     {
-        return new Context(std::forward<Arguments>(arguments)...);
+        return new Context(allocator, std::forward<Arguments>(arguments)...);
     }
     catch (...)
     {
@@ -99,15 +134,13 @@ inline bool ValidOut(const golomb_out* out)
     return out && out->pos <= out->size && ValidBuffer(out->dst, out->size);
 }
 
-// A header as the C interface gives it: the table in a fixed array.
-inline void CopyHeader(const golomb::Header& from, golomb_header& to)
+// A header as the C interface gives it.
+inline void CopyHeader(const ParsedHeader& from, golomb_header& to)
 {
+    static_assert(sizeof to.table == sizeof from.table, "both hold the largest table");
     to.divisor = from.divisor;
-    to.table_size = uint16_t(from.table.size());
-    std::memset(to.table, 0, sizeof to.table);
-    // A stream cut inside its header has no table yet.
-    if (!from.table.empty())
-        std::memcpy(to.table, from.table.data(), std::min(from.table.size(), sizeof to.table));
+    to.table_size = from.tableSize;
+    std::memcpy(to.table, from.table, sizeof to.table);
     to.symbol_count = from.symbolCount;
 }
 

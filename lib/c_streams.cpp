@@ -30,7 +30,7 @@ bool ValidWriter(const golomb_writer* writer)
 }
 bool ValidOptions(const golomb_options& options)
 {
-    return options.threads >= 0 && Unused(options.reserved);
+    return options.threads >= 0 && ValidAllocator(options.allocator) && Unused(options.reserved);
 }
 
 // What both streaming calls do around their coder: the default options, a
@@ -44,6 +44,8 @@ golomb_status StreamCall(const golomb_reader* reader, const golomb_writer* write
         std::memset(report, 0, sizeof *report);
     if (!ValidReader(reader) || !ValidWriter(writer) || !ValidOptions(chosen))
         return GOLOMB_INVALID_ARGUMENT;
+    const HeapHooks hooks = HooksOf(chosen.allocator);
+    const HeapScope scope(chosen.allocator ? &hooks : nullptr);
     return Guarded(
         [&]()
         {
@@ -92,8 +94,11 @@ golomb_status golomb_encode_stream(const golomb_reader* reader, const golomb_wri
             {
                 if (const EncodingPlan* const plan = encoder->Plan())
                 {
-                    const golomb::Header header = {uint8_t(plan->GetDivisor()), plan->GetTable(),
-                                                   uint32_t(plan->GetSymbolCount())};
+                    // The header as the file holds it, read back.
+                    uint8_t bytes[golomb::kMaxHeaderBytes];
+                    ParsedHeader header;
+                    size_t used;
+                    ParseHeader(bytes, plan->PutHeader(bytes), header, used);
                     CopyHeader(header, report->header);
                 }
                 report->input_bytes = encoder->InputBytes();
@@ -104,10 +109,12 @@ golomb_status golomb_encode_stream(const golomb_reader* reader, const golomb_wri
         });
 }
 
-struct golomb_joined_decoder
+struct golomb_joined_decoder : ContextHeap
 {
-    golomb_joined_decoder(const golomb_reader& reader, const golomb_options& options)
-        : reader(reader), options(options), input(this->reader), streams(&input)
+    golomb_joined_decoder(const golomb_allocator* allocator, const golomb_reader& reader,
+                          const golomb_options& options)
+        : ContextHeap(allocator), reader(reader), options(options), input(this->reader),
+          streams(&input)
     {
     }
 
@@ -123,7 +130,7 @@ golomb_joined_decoder* golomb_joined_decoder_create(const golomb_reader* reader,
     const golomb_options& chosen = options ? *options : kDefaults;
     if (!ValidReader(reader) || !ValidOptions(chosen))
         return nullptr;
-    return NewContext<golomb_joined_decoder>(*reader, chosen);
+    return NewContext<golomb_joined_decoder>(chosen.allocator, *reader, chosen);
 }
 
 void golomb_joined_decoder_free(golomb_joined_decoder* joined)
@@ -138,6 +145,7 @@ golomb_status golomb_joined_decoder_next(golomb_joined_decoder* joined, const go
         std::memset(report, 0, sizeof *report);
     if (!joined || !ValidWriter(writer))
         return GOLOMB_INVALID_ARGUMENT;
+    const HeapScope scope(joined->Hooks());
     return Guarded(
         [&]()
         {

@@ -241,124 +241,178 @@ TEST(AllocationTest, ReusedOneShotCallsAllocateNothingAfterTheirFirst)
     }
 }
 
+namespace
+{
+// An allocator that counts what it gives and takes back, and fails its
+// Nth allocation when told to. Called from any thread of a run.
+struct CountingAllocator
+{
+    std::atomic<long> made{0};
+    std::atomic<long> live{0};
+    long failing = -1;
+
+    golomb_allocator Hooks()
+    {
+        golomb_allocator hooks;
+        hooks.alloc = [](void* opaque, size_t size) -> void*
+        {
+            CountingAllocator& self = *static_cast<CountingAllocator*>(opaque);
+            if (++self.made == self.failing)
+                return nullptr;
+            void* const address = std::malloc(size);
+            if (address)
+                ++self.live;
+            return address;
+        };
+        hooks.free = [](void* opaque, void* address)
+        {
+            --static_cast<CountingAllocator*>(opaque)->live;
+            std::free(address);
+        };
+        hooks.opaque = this;
+        return hooks;
+    }
+};
+
+// Every entry point that allocates, each on data over one block of
+// 128 KiB, so that the block layer's workers and the helpers of four
+// threads are made. A call given an allocator takes it where the entry
+// point has one: the contexts' create_with and the streaming options.
+class AllocatingCalls
+{
+public:
+    AllocatingCalls()
+    {
+        const std::string line =
+            "Each allocation in turn fails, and all that was taken is freed.\n";
+        while (m_text.size() < (600u << 10))
+            m_text.insert(m_text.end(), line.begin(), line.end());
+        m_packed.resize(golomb_encode_bound(m_text.size()));
+        size_t packedSize = 0;
+        EXPECT_EQ(golomb_encode(m_text.data(), m_text.size(), m_packed.data(), m_packed.size(),
+                                &packedSize),
+                  GOLOMB_COMPLETE);
+        m_packed.resize(packedSize);
+        m_out.resize(m_text.size() + m_packed.size());
+        m_twice = m_packed;
+        m_twice.insert(m_twice.end(), m_packed.begin(), m_packed.end());
+    }
+
+    struct Call
+    {
+        const char* name;
+        bool takesAllocator;
+        std::function<golomb_status(const golomb_allocator*)> run;
+    };
+
+    std::vector<Call> All()
+    {
+        const auto options = [](const golomb_allocator* allocator)
+        {
+            golomb_options chosen = {};
+            chosen.threads = 4;
+            chosen.allocator = allocator;
+            return chosen;
+        };
+        std::vector<uint8_t>& text = m_text;
+        std::vector<uint8_t>& packed = m_packed;
+        std::vector<uint8_t>& twice = m_twice;
+        std::vector<uint8_t>& out = m_out;
+        return {
+            {"golomb_encode", false,
+             [&](const golomb_allocator*)
+             { return golomb_encode(text.data(), text.size(), out.data(), out.size(), nullptr); }},
+            {"golomb_decode", false,
+             [&](const golomb_allocator*) {
+                 return golomb_decode(packed.data(), packed.size(), out.data(), out.size(), nullptr,
+                                      nullptr);
+             }},
+            {"golomb_decode_stream on four threads", true,
+             [&, options](const golomb_allocator* allocator)
+             {
+                 const CMemoryReader reader(packed);
+                 const golomb_options chosen = options(allocator);
+                 return golomb_decode_stream(reader.Reader(), CMemoryReader::Discard(), &chosen,
+                                             nullptr);
+             }},
+            {"golomb_encode_stream on four threads", true,
+             [&, options](const golomb_allocator* allocator)
+             {
+                 const CMemoryReader reader(text);
+                 const golomb_options chosen = options(allocator);
+                 return golomb_encode_stream(reader.Reader(), CMemoryReader::Discard(), &chosen,
+                                             nullptr);
+             }},
+            {"golomb_joined_decoder on four threads", true,
+             [&, options](const golomb_allocator* allocator)
+             {
+                 const CMemoryReader reader(twice);
+                 const golomb_options chosen = options(allocator);
+                 golomb_joined_decoder* const joined =
+                     golomb_joined_decoder_create(reader.Reader(), &chosen);
+                 if (!joined)
+                     return GOLOMB_OUT_OF_MEMORY;
+                 golomb_status status = GOLOMB_COMPLETE;
+                 for (int stream = 0; stream < 2 && status == GOLOMB_COMPLETE; ++stream)
+                     status = golomb_joined_decoder_next(joined, CMemoryReader::Discard(), nullptr);
+                 golomb_joined_decoder_free(joined);
+                 return status;
+             }},
+            // The second one-shot call reuses what the first made.
+            {"golomb_decoder_decode twice, then golomb_decoder_run", true,
+             [&](const golomb_allocator* allocator)
+             {
+                 golomb_decoder* const decoder = golomb_decoder_create_with(allocator);
+                 if (!decoder)
+                     return GOLOMB_OUT_OF_MEMORY;
+                 golomb_status status = GOLOMB_COMPLETE;
+                 for (int call = 0; call < 2 && status == GOLOMB_COMPLETE; ++call)
+                     status = golomb_decoder_decode(decoder, packed.data(), packed.size(),
+                                                    out.data(), out.size(), nullptr, nullptr);
+                 golomb_in in = {packed.data(), packed.size(), 0};
+                 golomb_out room = {out.data(), out.size(), 0};
+                 if (status == GOLOMB_COMPLETE)
+                     status = golomb_decoder_run(decoder, &in, &room, 1);
+                 golomb_decoder_free(decoder);
+                 return status;
+             }},
+            {"golomb_encoder_encode twice, then count and run", true,
+             [&](const golomb_allocator* allocator)
+             {
+                 golomb_encoder* const encoder = golomb_encoder_create_with(allocator);
+                 if (!encoder)
+                     return GOLOMB_OUT_OF_MEMORY;
+                 golomb_status status = GOLOMB_COMPLETE;
+                 for (int call = 0; call < 2 && status == GOLOMB_COMPLETE; ++call)
+                     status = golomb_encoder_encode(encoder, text.data(), text.size(), out.data(),
+                                                    out.size(), nullptr);
+                 if (status == GOLOMB_COMPLETE)
+                     status = golomb_encoder_count(encoder, text.data(), text.size());
+                 golomb_in in = {text.data(), text.size(), 0};
+                 golomb_out room = {out.data(), out.size(), 0};
+                 if (status == GOLOMB_COMPLETE)
+                     status = golomb_encoder_run(encoder, &in, &room, 1);
+                 golomb_encoder_free(encoder);
+                 return status;
+             }},
+        };
+    }
+
+private:
+    std::vector<uint8_t> m_text;
+    std::vector<uint8_t> m_packed;
+    std::vector<uint8_t> m_twice;
+    std::vector<uint8_t> m_out;
+};
+} // namespace
+
 // Every call frees what it took when any one of its allocations fails: the
 // first, the second, and so on until the call needs no more. A helper
 // thread's, a worker's and a buffer's included.
 TEST(AllocationTest, FailedAllocationsLeakNothing)
 {
-    // Over one block of 128 KiB, so that the block layer's workers and the
-    // helpers of four threads are made.
-    std::vector<uint8_t> text;
-    const std::string line = "Each allocation in turn fails, and all that was taken is freed.\n";
-    while (text.size() < (600u << 10))
-        text.insert(text.end(), line.begin(), line.end());
-    std::vector<uint8_t> packed(golomb_encode_bound(text.size()));
-    size_t packedSize = 0;
-    ASSERT_EQ(golomb_encode(text.data(), text.size(), packed.data(), packed.size(), &packedSize),
-              GOLOMB_COMPLETE);
-    packed.resize(packedSize);
-    std::vector<uint8_t> out(text.size() + packed.size());
-    std::vector<uint8_t> twice = packed;
-    twice.insert(twice.end(), packed.begin(), packed.end());
-
-    golomb_options fourThreads = {};
-    fourThreads.threads = 4;
-
-    const struct
-    {
-        const char* name;
-        std::function<golomb_status()> call;
-    } calls[] = {
-        {"golomb_encode",
-         [&] { return golomb_encode(text.data(), text.size(), out.data(), out.size(), nullptr); }},
-        {"golomb_decode",
-         [&] {
-             return golomb_decode(packed.data(), packed.size(), out.data(), out.size(), nullptr,
-                                  nullptr);
-         }},
-        {"golomb_decode_stream",
-         [&]
-         {
-             const CMemoryReader reader(packed);
-             return golomb_decode_stream(reader.Reader(), CMemoryReader::Discard(), &fourThreads,
-                                         nullptr);
-         }},
-        {"golomb_encode_stream",
-         [&]
-         {
-             const CMemoryReader reader(text);
-             return golomb_encode_stream(reader.Reader(), CMemoryReader::Discard(), &fourThreads,
-                                         nullptr);
-         }},
-        {"golomb_joined_decoder_next",
-         [&]
-         {
-             const CMemoryReader reader(twice);
-             golomb_joined_decoder* const joined =
-                 golomb_joined_decoder_create(reader.Reader(), &fourThreads);
-             if (!joined)
-                 return GOLOMB_OUT_OF_MEMORY;
-             golomb_status status = GOLOMB_COMPLETE;
-             for (int stream = 0; stream < 2 && status == GOLOMB_COMPLETE; ++stream)
-                 status = golomb_joined_decoder_next(joined, CMemoryReader::Discard(), nullptr);
-             golomb_joined_decoder_free(joined);
-             return status;
-         }},
-        {"golomb_decoder_decode",
-         [&]
-         {
-             golomb_decoder* const decoder = golomb_decoder_create();
-             if (!decoder)
-                 return GOLOMB_OUT_OF_MEMORY;
-             golomb_status status = GOLOMB_COMPLETE;
-             // The second call reuses what the first made.
-             for (int call = 0; call < 2 && status == GOLOMB_COMPLETE; ++call)
-                 status = golomb_decoder_decode(decoder, packed.data(), packed.size(), out.data(),
-                                                out.size(), nullptr, nullptr);
-             golomb_decoder_free(decoder);
-             return status;
-         }},
-        {"golomb_encoder_encode",
-         [&]
-         {
-             golomb_encoder* const encoder = golomb_encoder_create();
-             if (!encoder)
-                 return GOLOMB_OUT_OF_MEMORY;
-             golomb_status status = GOLOMB_COMPLETE;
-             for (int call = 0; call < 2 && status == GOLOMB_COMPLETE; ++call)
-                 status = golomb_encoder_encode(encoder, text.data(), text.size(), out.data(),
-                                                out.size(), nullptr);
-             golomb_encoder_free(encoder);
-             return status;
-         }},
-        {"golomb_decoder_run",
-         [&]
-         {
-             golomb_decoder* const decoder = golomb_decoder_create();
-             if (!decoder)
-                 return GOLOMB_OUT_OF_MEMORY;
-             golomb_in in = {packed.data(), packed.size(), 0};
-             golomb_out room = {out.data(), out.size(), 0};
-             const golomb_status status = golomb_decoder_run(decoder, &in, &room, 1);
-             golomb_decoder_free(decoder);
-             return status;
-         }},
-        {"golomb_encoder_run",
-         [&]
-         {
-             golomb_encoder* const encoder = golomb_encoder_create();
-             if (!encoder)
-                 return GOLOMB_OUT_OF_MEMORY;
-             golomb_status status = golomb_encoder_count(encoder, text.data(), text.size());
-             golomb_in in = {text.data(), text.size(), 0};
-             golomb_out room = {out.data(), out.size(), 0};
-             if (status == GOLOMB_COMPLETE)
-                 status = golomb_encoder_run(encoder, &in, &room, 1);
-             golomb_encoder_free(encoder);
-             return status;
-         }},
-    };
-    for (const auto& c : calls)
+    AllocatingCalls calls;
+    for (const AllocatingCalls::Call& c : calls.All())
     {
         golomb_status status = GOLOMB_OUT_OF_MEMORY;
         long failing = 1;
@@ -366,7 +420,7 @@ TEST(AllocationTest, FailedAllocationsLeakNothing)
         {
             const long live = g_live;
             g_failing = g_allocations + failing;
-            status = c.call();
+            status = c.run(nullptr);
             g_failing = -1;
             ASSERT_TRUE(status == GOLOMB_OUT_OF_MEMORY || status == GOLOMB_COMPLETE)
                 << c.name << " with allocation " << failing << " failing: " << status;
@@ -375,4 +429,47 @@ TEST(AllocationTest, FailedAllocationsLeakNothing)
         }
         EXPECT_GT(failing, 2) << c.name << " allocated nothing";
     }
+}
+
+// With an allocator given, every byte a context or a call takes comes from
+// it and goes back to it, on every thread of a run, whether the call
+// succeeds or one of its allocations fails; operator new is never called.
+TEST(AllocationTest, TheCallersAllocatorTakesEveryAllocation)
+{
+    AllocatingCalls calls;
+    for (const AllocatingCalls::Call& c : calls.All())
+    {
+        if (!c.takesAllocator)
+            continue;
+        CountingAllocator counting;
+        const golomb_allocator hooks = counting.Hooks();
+        const long before = g_allocations;
+        ASSERT_EQ(c.run(&hooks), GOLOMB_COMPLETE) << c.name;
+        EXPECT_EQ(g_allocations - before, 0) << c.name << " called operator new";
+        EXPECT_GT(counting.made, 2) << c.name;
+        EXPECT_EQ(counting.live, 0) << c.name << " kept blocks of the allocator";
+        golomb_status status = GOLOMB_OUT_OF_MEMORY;
+        for (long failing = 1; status == GOLOMB_OUT_OF_MEMORY; ++failing)
+        {
+            CountingAllocator failingAllocator;
+            failingAllocator.failing = failing;
+            const golomb_allocator failingHooks = failingAllocator.Hooks();
+            status = c.run(&failingHooks);
+            ASSERT_TRUE(status == GOLOMB_OUT_OF_MEMORY || status == GOLOMB_COMPLETE)
+                << c.name << " with allocation " << failing << " failing: " << status;
+            ASSERT_EQ(failingAllocator.live, 0)
+                << c.name << " leaked with allocation " << failing << " failing";
+        }
+    }
+    // An allocator without both functions is refused.
+    golomb_allocator half = {};
+    half.alloc = [](void*, size_t) -> void* { return nullptr; };
+    EXPECT_EQ(golomb_decoder_create_with(&half), nullptr);
+    EXPECT_EQ(golomb_encoder_create_with(&half), nullptr);
+    golomb_options options = {};
+    options.allocator = &half;
+    const std::vector<uint8_t> empty;
+    const CMemoryReader reader(empty);
+    EXPECT_EQ(golomb_decode_stream(reader.Reader(), CMemoryReader::Discard(), &options, nullptr),
+              GOLOMB_INVALID_ARGUMENT);
 }

@@ -429,7 +429,7 @@ TEST(CApiTest, ArgumentsAreCheckedAtEveryCall)
     golomb_writer laterWriter = writer;
     laterWriter.reserved[0] = &writer;
     golomb_options laterOptions = {};
-    laterOptions.reserved[5] = &writer;
+    laterOptions.reserved[4] = &writer;
     const struct
     {
         const char* what;

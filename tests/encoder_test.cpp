@@ -257,7 +257,7 @@ TEST(EncoderTest, TableIsMostFrequentFirstTiesBySmallerByte)
     counts[uint8_t('m')] = 5;
     counts[uint8_t('b')] = 2;
     const EncodingPlan plan(counts);
-    EXPECT_EQ(plan.GetTable(), (std::vector<uint8_t>{'m', 'z', 'a', 'b'}));
+    EXPECT_EQ(Bytes(plan.GetTable().begin(), plan.GetTable().end()), (Bytes{'m', 'z', 'a', 'b'}));
     EXPECT_EQ(plan.GetSymbolCount(), 14u);
 }
 
