@@ -9,42 +9,49 @@ namespace
 {
 thread_local const HeapHooks* t_hooks = nullptr;
 
-// In front of every block: how to give it back. Its size keeps the block
-// after it aligned as operator new aligns.
+// Right in front of every block: how to give it back.
 struct Prefix
 {
     void (*free)(void* opaque, void* address); // null: operator delete
     void* opaque;
+    void* taken; // what alloc or operator new gave
 };
-const size_t kPrefixSize = (sizeof(Prefix) + alignof(std::max_align_t) - 1) /
-                           alignof(std::max_align_t) * alignof(std::max_align_t);
+const size_t kBaseAlignment = alignof(std::max_align_t);
 } // namespace
 
-void* HeapAllocate(size_t size)
+void* HeapAllocate(size_t size, size_t alignment)
 {
-    if (size > size_t(-1) - kPrefixSize)
+    if (alignment < kBaseAlignment)
+        alignment = kBaseAlignment;
+    // Room for the prefix in front, rounded to keep the block aligned, and
+    // beyond the base alignment room to move the block up to its own.
+    const size_t front = (sizeof(Prefix) + kBaseAlignment - 1) / kBaseAlignment * kBaseAlignment;
+    const size_t extra = front + (alignment - kBaseAlignment);
+    if (size > size_t(-1) - extra)
         throw std::bad_alloc();
     const HeapHooks* const hooks = t_hooks;
-    void* const block = hooks ? hooks->alloc(hooks->opaque, kPrefixSize + size)
-                              : ::operator new(kPrefixSize + size);
-    if (!block)
+    void* const taken =
+        hooks ? hooks->alloc(hooks->opaque, extra + size) : ::operator new(extra + size);
+    if (!taken)
         throw std::bad_alloc();
-    const Prefix prefix = {hooks ? hooks->free : nullptr, hooks ? hooks->opaque : nullptr};
-    std::memcpy(block, &prefix, sizeof prefix);
-    return static_cast<uint8_t*>(block) + kPrefixSize;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(taken) + front;
+    uint8_t* const block =
+        reinterpret_cast<uint8_t*>((first + alignment - 1) / alignment * alignment);
+    const Prefix prefix = {hooks ? hooks->free : nullptr, hooks ? hooks->opaque : nullptr, taken};
+    std::memcpy(block - sizeof prefix, &prefix, sizeof prefix);
+    return block;
 }
 
 void HeapFree(void* address) noexcept
 {
     if (!address)
         return;
-    void* const block = static_cast<uint8_t*>(address) - kPrefixSize;
     Prefix prefix;
-    std::memcpy(&prefix, block, sizeof prefix);
+    std::memcpy(&prefix, static_cast<uint8_t*>(address) - sizeof prefix, sizeof prefix);
     if (prefix.free)
-        prefix.free(prefix.opaque, block);
+        prefix.free(prefix.opaque, prefix.taken);
     else
-        ::operator delete(block);
+        ::operator delete(prefix.taken);
 }
 
 const HeapHooks* CurrentHeapHooks()

@@ -21,9 +21,9 @@ struct HeapHooks
 // innermost HeapScope on this thread, or from operator new where none is
 // set. Each block remembers how it was taken, so it goes back the same way
 // whichever thread frees it and whatever scope is set then. Blocks are
-// aligned as operator new aligns them (16 bytes on 64-bit systems); the
-// hooks must align at least as well. Throws std::bad_alloc.
-void* HeapAllocate(size_t size);
+// aligned to `alignment`, at least as operator new aligns (16 bytes on
+// 64-bit systems), which the hooks must do too. Throws std::bad_alloc.
+void* HeapAllocate(size_t size, size_t alignment = alignof(std::max_align_t));
 void HeapFree(void* address) noexcept;
 
 // The hooks allocations on this thread take, or null for operator new.
@@ -47,7 +47,12 @@ private:
 struct HeapObject
 {
     static void* operator new(size_t size) { return HeapAllocate(size); }
+    static void* operator new(size_t size, std::align_val_t alignment)
+    {
+        return HeapAllocate(size, size_t(alignment));
+    }
     static void operator delete(void* address) noexcept { HeapFree(address); }
+    static void operator delete(void* address, std::align_val_t) noexcept { HeapFree(address); }
 };
 
 // The standard containers' allocator over the same heap. Stateless: a
@@ -61,7 +66,7 @@ template <class T> struct HeapAllocator
     {
         if (count > size_t(-1) / 2 / sizeof(T))
             throw std::bad_alloc();
-        return static_cast<T*>(HeapAllocate(count * sizeof(T)));
+        return static_cast<T*>(HeapAllocate(count * sizeof(T), alignof(T)));
     }
     void deallocate(T* address, size_t) noexcept { HeapFree(address); }
     template <class U> bool operator==(const HeapAllocator<U>&) const { return true; }

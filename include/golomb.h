@@ -10,8 +10,9 @@
  * other; each starts at a byte boundary.
  *
  * Every function is safe to call from any number of threads at once, on
- * different contexts. No function throws, aborts or keeps more than a few
- * KiB of the caller's stack; a failed allocation is GOLOMB_OUT_OF_MEMORY.
+ * different contexts. No function throws, aborts or takes more than 16 KiB
+ * of the caller's stack; a failed allocation is GOLOMB_OUT_OF_MEMORY, and
+ * leaks nothing.
  *
  * Arguments are checked at every call: a pointer may be NULL only where
  * its function says so (a buffer may be NULL when its size is 0), a

@@ -18,7 +18,7 @@ CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOLOMB_
     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target golomb_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/golomb_tests \
-    --gtest_filter='*Differential*:*RoundTrip*:*DecoderTest*:*FormatTest*:*EncoderTest*:*LibraryTest*:*CApiTest*'
+    --gtest_filter='*Differential*:*RoundTrip*:*DecoderTest*:*FormatTest*:*EncoderTest*:*LibraryTest*:*CApiTest*:*JoinedDecoderTest*'
 
 # New inputs go to a scratch folder, so the committed corpus stays as it is.
 # The incremental decoder and the vector lanes take the decoder's seeds: a
