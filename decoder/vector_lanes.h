@@ -36,7 +36,8 @@ struct LaneSet
     int wordsPerRound;
 };
 
-// Whether this processor runs the lanes.
+// Whether this processor runs the lanes: kernels/dispatch.cpp decides, once
+// a process, and GOLOMB_DISABLE_CPU_FEATURES=1 says no on any processor.
 bool VectorLanesAvailable();
 
 // Decodes rounds on every running lane until none runs. A lane whose next

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <random>
 
 // The library's internals, which these tests and tools reach into.
@@ -111,6 +114,16 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
                 << "file " << i << ", blocks of " << way.blockLimit << ", lanes " << way.lanes;
         }
     }
+}
+
+// The environment's switch keeps a run to the generic code whatever the
+// processor has: the generic-kernel run of these tests sets it.
+TEST(DifferentialTest, DisabledCpuFeaturesKeepTheGenericKernel)
+{
+    const char* const disabled = std::getenv("GOLOMB_DISABLE_CPU_FEATURES");
+    if (!disabled || std::string(disabled) != "1")
+        GTEST_SKIP() << "GOLOMB_DISABLE_CPU_FEATURES=1 is not set for this run";
+    EXPECT_FALSE(VectorLanesAvailable());
 }
 
 // Long streams of the shapes that reach every path of the vector lanes:

@@ -1,4 +1,7 @@
-#include "decoder/vector_lanes.h"
+// The vector lanes on x86-64 with AVX-512 (VBMI and IFMA among it): built
+// only for x86-64, and run only where kernels/dispatch.cpp finds the
+// instructions.
+#include "decoder/kernels/kernels.h"
 
 // GCC 12's own AVX-512 header leaves registers undefined on purpose and then
 // warns of them (GCC bug 105593).
@@ -10,8 +13,8 @@
 namespace golomb::detail
 {
 
-// Only these functions use the instructions; the caller asks
-// VectorLanesAvailable first.
+// Only these functions use the instructions; the dispatch asks
+// Avx512LanesSupported first.
 #define LANE_TARGET                                                                                \
     __attribute__((target("avx512f,avx512bw,avx512cd,avx512dq,avx512vbmi,avx512ifma")))
 
@@ -56,7 +59,7 @@ LANE_TARGET inline __m512i Reload(const uint8_t* base, __m512i position)
 }
 } // namespace
 
-bool VectorLanesAvailable()
+bool Avx512LanesSupported()
 {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -183,7 +186,7 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
 }
 } // namespace
 
-uint32_t RunVectorLanes(LaneSet& lanes, const uint8_t* base, uint32_t divisor, int width,
+uint32_t RunLanesAvx512(LaneSet& lanes, const uint8_t* base, uint32_t divisor, int width,
                         const uint8_t* bytes)
 {
     switch (lanes.wordsPerRound)
