@@ -272,17 +272,21 @@ def memory_calls(build, data, runs):
     libzstd's ZSTD_decompress and ZSTD_compress (level 3) on the same
     buffers."""
     binary = os.path.join(build, "bench", "memory_bench")
-    print("\nBuffer to buffer on one pinned core: medians of %d calls, ms" % runs)
-    print("| data | golomb_decode | reused context | ZSTD_decompress | ratio | ns a symbol | "
-          "golomb_encode | ZSTD_compress | ratio | 64 KiB pieces: golomb_decode | "
-          "reused context |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
-    for name in SETS:
+    print("\nBuffer to buffer on one pinned core: medians of %d calls, ms; the generic "
+          "kernel is the same code with GOLOMB_DISABLE_CPU_FEATURES=1" % runs)
+    print("| data | kernel | golomb_decode | reused context | ZSTD_decompress | ratio | "
+          "ns a symbol | golomb_encode | ZSTD_compress | ratio | "
+          "64 KiB pieces: golomb_decode | reused context |")
+    print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for name, kernel in [(n, k) for n in SETS for k in ("processor's", "generic")]:
+        env = dict(os.environ)
+        if kernel == "generic":
+            env["GOLOMB_DISABLE_CPU_FEATURES"] = "1"
         run = subprocess.run(["taskset", "-c", "0", binary, os.path.join(data, name), str(runs)],
-                             check=True, stdout=subprocess.PIPE, text=True)
+                             check=True, stdout=subprocess.PIPE, text=True, env=env)
         t = json.loads(run.stdout)
-        print("| %s | %.1f | %.1f | %.1f | %.2f | %.2f | %.1f | %.1f | %.2f | %.1f | %.1f |" % (
-            name, t["golomb_decode"], t["golomb_decoder_decode"], t["zstd_decompress"],
+        print("| %s | %s | %.1f | %.1f | %.1f | %.2f | %.2f | %.1f | %.1f | %.2f | %.1f | %.1f |" % (
+            name, kernel, t["golomb_decode"], t["golomb_decoder_decode"], t["zstd_decompress"],
             t["golomb_decode"] / t["zstd_decompress"],
             t["golomb_decode"] * 1e6 / t["symbols"], t["golomb_encode"], t["zstd_compress"],
             t["golomb_encode"] / t["zstd_compress"], t["pieces_golomb_decode"],
