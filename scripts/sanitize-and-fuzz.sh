@@ -16,9 +16,11 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "
 # ThreadSanitizer too.
 CXX=clang++ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGOLOMB_BENCH=OFF \
     -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build build-tsan -j "$(nproc)" --target golomb_tests
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/golomb_tests \
-    --gtest_filter='*Differential*:*RoundTrip*:*DecoderTest*:*FormatTest*:*EncoderTest*:*LibraryTest*:*CApiTest*:*JoinedDecoderTest*'
+cmake --build build-tsan -j "$(nproc)" --target golomb_tests golomb_classic_tests
+for binary in golomb_tests golomb_classic_tests; do
+    TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/$binary \
+        --gtest_filter='*Differential*:*RoundTrip*:*DecoderTest*:*FormatTest*:*EncoderTest*:*LibraryTest*:*CApiTest*:*JoinedDecoderTest*'
+done
 
 # New inputs go to a scratch folder, so the committed corpus stays as it is.
 # The incremental decoder and the vector lanes take the decoder's seeds: a

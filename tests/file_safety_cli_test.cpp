@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <iostream>
+
 namespace
 {
 const std::string kGolomb = GOLOMB_PATH;
@@ -158,6 +160,12 @@ TEST(FileSafetyCliTest, FullDiskGivesTheReason)
     } classic[] = {{kEncoder, dir.Path("text")}, {kDecoder, dir.Path("text.gol")}};
     for (const auto& c : classic)
     {
+        if (c.program.empty())
+        {
+            std::cout << "[  SKIPPED ] the classic pair on a full disk: it is not built "
+                         "(-DGOLOMB_CLASSIC=OFF)\n";
+            continue;
+        }
         const ProcessResult result = RunProcess({c.program, c.input, dir.Path("disk/out")});
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(result.out, "Error: could not write the output file\n") << c.program;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <iostream>
 #include <map>
 #include <regex>
 
@@ -435,6 +436,12 @@ TEST_F(GolombCliTest, Cases)
     };
     for (const CliCase& c : cases)
     {
+        if (kEncoder.empty() && c.command.find("$E") != std::string::npos)
+        {
+            std::cout << "[  SKIPPED ] " << c.command
+                      << ": golomb-encode is not built (-DGOLOMB_CLASSIC=OFF)\n";
+            continue;
+        }
         TempDir dir;
         Populate(dir);
         std::string command = c.command;
