@@ -8,7 +8,8 @@ packages=(cmake make g++ libwxgtk3.2-dev googletest libgtest-dev libgmock-dev
           libbenchmark-dev clang libclang-rt-14-dev hyperfine gzip zstd groff-base
           man-db dpkg-dev file pkg-config time bindfs libzstd-dev
           python3-dev pybind11-dev python3-numpy python3-numcodecs python3-zarr python3-dask
-          python3-distributed python3-pytest)
+          python3-distributed python3-pytest
+          g++-aarch64-linux-gnu g++-s390x-linux-gnu qemu-user)
 
 missing=()
 for package in "${packages[@]}"; do

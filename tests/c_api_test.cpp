@@ -576,11 +576,12 @@ TEST(CApiTest, ThreadCountsAreCapped)
     }
 }
 
-// Runs `work` on a thread whose 64 KiB stack is painted first, and returns
-// how many bytes of it were written: the deepest the thread went.
+// Runs `work` on a thread whose 64 KiB stack (or the system's least, which
+// is 128 KiB on aarch64) is painted first, and returns how many bytes of it
+// were written: the deepest the thread went.
 size_t StackTouched(void* (*work)(void*), void* context)
 {
-    const size_t kStack = 64 * 1024;
+    const size_t kStack = std::max<size_t>(64 * 1024, PTHREAD_STACK_MIN);
     const uint8_t kPaint = 0xA5;
     std::vector<uint8_t> stack(kStack + 4096);
     // The stack's base aligned to a page, as some systems want.
@@ -760,6 +761,9 @@ TEST(CApiTest, StreamingMemoryDoesNotDependOnReadSizes)
 // address space themselves.
 TEST(CApiTest, AnAllocationLimitFailsCleanly)
 {
+#ifdef GOLOMB_TEST_EMULATED
+    GTEST_SKIP() << "under emulation an address space limit binds the emulator, not the program";
+#endif
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizers reserve address space of their own";
 #elif defined(__has_feature)

@@ -162,7 +162,7 @@ TEST(FileSafetyCliTest, FullDiskGivesTheReason)
     {
         if (c.program.empty())
         {
-            std::cout << "[  SKIPPED ] the classic pair on a full disk: it is not built "
+            std::cout << "not run here: the classic pair on a full disk: it is not built "
                          "(-DGOLOMB_CLASSIC=OFF)\n";
             continue;
         }

@@ -438,7 +438,7 @@ TEST_F(GolombCliTest, Cases)
     {
         if (kEncoder.empty() && c.command.find("$E") != std::string::npos)
         {
-            std::cout << "[  SKIPPED ] " << c.command
+            std::cout << "not run here: " << c.command
                       << ": golomb-encode is not built (-DGOLOMB_CLASSIC=OFF)\n";
             continue;
         }
