@@ -642,6 +642,10 @@ TEST_F(GolombCliTest, ProgressLineIsQuietUnderQ)
 // is complete, and the copy of a pipe never has one.
 TEST_F(GolombCliTest, InterruptionLeavesNothingBehind)
 {
+#ifdef GOLOMB_TEST_POSIX_ONLY
+    GTEST_SKIP() << "golomb is built on POSIX calls alone: without unnamed files, SIGKILL "
+                    "leaves a hidden name, as on a file system without O_TMPFILE";
+#endif
     TempDir dir;
     Populate(dir);
     Bytes big;

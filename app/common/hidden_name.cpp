@@ -1,8 +1,13 @@
 #include "app/common/hidden_name.h"
 
+#include "app/common/system_features.h"
+
 #include <fcntl.h>
 #include <limits.h>
+#include <unistd.h>
+#ifdef GOLOMB_HAVE_GETRANDOM
 #include <sys/random.h>
+#endif
 
 #include <cerrno>
 
@@ -14,19 +19,39 @@ const size_t kRandomCharacters = 12;
 // in a loop: either way a few tries settle it.
 const int kTries = 16;
 
-bool RandomCharacters(std::string& into)
+// Reads `size` random bytes from the kernel; false when it gives none.
+bool RandomBytes(unsigned char* bytes, size_t size)
 {
-    unsigned char bytes[kRandomCharacters];
+#ifdef GOLOMB_HAVE_GETRANDOM
+    const auto read = [](unsigned char* into, size_t count) { return getrandom(into, count, 0); };
+#else
+    const int device = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    if (device < 0)
+        return false;
+    const auto read = [device](unsigned char* into, size_t count)
+    { return ::read(device, into, count); };
+#endif
     size_t got = 0;
-    while (got < sizeof bytes)
+    while (got < size)
     {
-        const ssize_t now = getrandom(bytes + got, sizeof bytes - got, 0);
+        const ssize_t now = read(bytes + got, size - got);
         if (now < 0 && errno == EINTR)
             continue;
         if (now <= 0)
-            return false;
+            break;
         got += size_t(now);
     }
+#ifndef GOLOMB_HAVE_GETRANDOM
+    close(device);
+#endif
+    return got == size;
+}
+
+bool RandomCharacters(std::string& into)
+{
+    unsigned char bytes[kRandomCharacters];
+    if (!RandomBytes(bytes, sizeof bytes))
+        return false;
     into.clear();
     // A byte modulo 62 favours the first eight letters slightly; twelve of
     // them still leave about 70 bits to guess.

@@ -3,15 +3,18 @@
 #include "app/common/output_policy.h"
 #include "app/common/printable.h"
 #include "app/common/standard_descriptors.h"
+#include "app/common/system_features.h"
 #include "app/golomb/command_line.h"
 #include "app/golomb/file_jobs.h"
 
 #include <golomb.h>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef GOLOMB_HAVE_MALLOPT
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -133,8 +136,10 @@ int main(int argc, char** argv)
     // Many files in one run reuse the coders' buffers and tables: held on
     // the heap instead of mapped afresh for each file, their pages are
     // faulted in once, not once a file (at some microseconds a page here).
+#ifdef GOLOMB_HAVE_MALLOPT
     mallopt(M_MMAP_THRESHOLD, kHeapBufferLimit);
     mallopt(M_TRIM_THRESHOLD, 2 * kHeapBufferLimit);
+#endif
     FileJobs jobs(line);
     Outcome worst = Outcome::Done;
     for (const std::string& file : line.files)

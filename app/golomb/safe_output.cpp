@@ -4,6 +4,7 @@
 #include "app/common/hidden_name.h"
 #include "app/common/interruption.h"
 #include "app/common/output_policy.h"
+#include "app/common/system_features.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -48,6 +49,7 @@ bool SafeOutput::Open(std::string& error)
         error = std::strerror(ENAMETOOLONG);
         return false;
     }
+#ifdef GOLOMB_HAVE_O_TMPFILE
     m_fd = openat(m_path.dir, directory.empty() ? "." : directory.c_str(),
                   O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (m_fd >= 0)
@@ -60,6 +62,7 @@ bool SafeOutput::Open(std::string& error)
         error = std::strerror(errno);
         return false;
     }
+#endif
     return OpenNamedTemporary(directory, base, error);
 }
 
@@ -159,7 +162,11 @@ int SafeOutput::Name()
         failure = renameat(dir, m_temporary.c_str(), dir, name) == 0 ? 0 : errno;
     else
     {
+#ifdef GOLOMB_HAVE_RENAMEAT2
         failure = renameat2(dir, m_temporary.c_str(), dir, name, RENAME_NOREPLACE) == 0 ? 0 : errno;
+#else
+        failure = ENOSYS;
+#endif
         // File systems without the flag: a link refuses a taken name too.
         if (failure == EINVAL || failure == ENOSYS)
         {
