@@ -170,11 +170,19 @@ def cpu(call, times):
     return statistics.median(spent)
 packed = golomb.compress(data)
 assert golomb.decompress(packed) == data
+def drain(piece):
+    decompressor = golomb.GolombDecompressor()
+    out = [decompressor.decompress(packed, piece)]
+    while not decompressor.eof:
+        out.append(decompressor.decompress(b"", piece))
+    return out
+assert b"".join(drain(65536)) == data
 zpacked = zlib.compress(data)
 xpacked = lzma.compress(data)
 print(json.dumps({
     "golomb.compress": cpu(lambda: golomb.compress(data), runs),
     "golomb.decompress": cpu(lambda: golomb.decompress(packed), runs),
+    "pieces": cpu(lambda: drain(65536), runs),
     "zlib.compress": cpu(lambda: zlib.compress(data), 1),
     "zlib.decompress": cpu(lambda: zlib.decompress(zpacked), 1),
     "lzma.compress": cpu(lambda: lzma.compress(data), 1),
@@ -189,20 +197,21 @@ def python_calls(bench, build, data):
     if not os.path.isdir(os.path.join(package, "golomb")):
         print("\n(no Python package in %s: its table is left out)" % package)
         return
-    print("\nPython calls, CPU ms (medians of %d for golomb); ratio = call / golomb -T1 CPU"
-          % bench.runs)
-    print("| data | golomb.compress | ratio | golomb.decompress | ratio | zlib.compress "
+    print("\nPython calls, CPU ms (medians of %d for golomb); ratio = call / golomb -T1 CPU;"
+          " pieces = GolombDecompressor drained 64 KiB a call" % bench.runs)
+    print("| data | golomb.compress | ratio | golomb.decompress | ratio | pieces | zlib.compress "
           "| zlib.decompress | lzma.compress | lzma.decompress |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for name in SETS:
         run = subprocess.run(["/usr/bin/python3", "-c", PYTHON_TIMING, os.path.join(data, name),
                               str(bench.runs)], env=dict(os.environ, PYTHONPATH=package),
                              check=True, stdout=subprocess.PIPE, text=True)
         t = json.loads(run.stdout)
         one = {(row[0], row[1]): row[4] for row in bench.rows if row[2] == "golomb -T1"}
-        print("| %s | %.1f | %.2f | %.1f | %.2f | %.1f | %.1f | %.1f | %.1f |" % (
+        print("| %s | %.1f | %.2f | %.1f | %.2f | %.1f | %.1f | %.1f | %.1f | %.1f |" % (
             name, t["golomb.compress"] * 1000, t["golomb.compress"] / one[(name, "encode")],
             t["golomb.decompress"] * 1000, t["golomb.decompress"] / one[(name, "decode")],
+            t["pieces"] * 1000,
             t["zlib.compress"] * 1000, t["zlib.decompress"] * 1000,
             t["lzma.compress"] * 1000, t["lzma.decompress"] * 1000))
 

@@ -17,6 +17,7 @@ for file in ./usr/bin/golomb ./usr/bin/golomb-decode ./usr/bin/golomb-encode \
             ./usr/lib/cmake/golomb/golombConfig.cmake ./usr/lib/pkgconfig/golomb.pc \
             ./usr/lib/python3/dist-packages/golomb/__init__.py \
             ./usr/lib/python3/dist-packages/golomb/numcodecs.py \
+            ./usr/lib/python3/dist-packages/golomb/dask.py \
             ./usr/lib/python3/dist-packages/golomb-3.0.0.dist-info/entry_points.txt; do
     grep -qE " $file( -> .*)?\$" <<<"$contents" || { echo "missing from $deb: $file"; exit 1; }
 done
@@ -30,7 +31,7 @@ cmp "$unpacked/poem.txt" examples/poem.txt
 # Debian's Python finds the module where the package puts it, and the codec
 # through its entry point.
 PYTHONPATH="$unpacked/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
-import sys, numcodecs, golomb
+import sys, numcodecs, golomb, golomb.dask
 poem = open("examples/poem.txt", "rb").read()
 assert golomb.compress(poem) == open("examples/poem.txt.gol", "rb").read()
 assert numcodecs.get_codec({"id": "golomb"}).decode(golomb.compress(poem)) == poem

@@ -18,11 +18,13 @@ import builtins
 import io
 import os
 import tempfile
+import warnings
 from collections import namedtuple
 
 import _compression
 
 from . import _golomb
+from ._golomb import GolombDecompressor
 
 __all__ = [
     "GolombDecompressor",
@@ -59,57 +61,19 @@ def compress(data):
 
 
 def decompress(data):
-    """Restores every stream joined in `data`; EOFError when one is cut short
-    or bytes after the last one are no whole stream."""
-    return _golomb.decompress(data)
+    """Restores every stream joined in `data`: b"" for no data, EOFError
+    when the first stream is cut short. Bytes after the last complete
+    stream are left out with a RuntimeWarning, "trailing data ignored", as
+    `golomb -d` warns of them."""
+    restored, trailing = _golomb.decompress(data)
+    if trailing:
+        warnings.warn("trailing data ignored", RuntimeWarning, stacklevel=2)
+    return restored
 
 
 def read_header(data):
     """The header at the start of `data`; EOFError when `data` ends inside it."""
     return Header(**_golomb.read_header(data))
-
-
-class GolombDecompressor:
-    """Restores one stream from data given in pieces, as bz2.BZ2Decompressor
-    and lzma.LZMADecompressor do; memory does not grow with the input.
-
-    decompress() returns what the data given so far restores, at most
-    max_length bytes when that is not negative. `eof` turns true once the
-    stream is complete and all its output returned; bytes after it are in
-    `unused_data`. `needs_input` is false when output is held back by
-    max_length, and decompress(b"") then gives more of it.
-    """
-
-    def __init__(self):
-        self._decoder = _golomb.Decoder()
-        self._input = b""
-        self.eof = False
-        self.unused_data = b""
-        self.needs_input = True
-
-    def decompress(self, data, max_length=-1):
-        if self.eof:
-            raise EOFError("End of stream already reached")
-        # Only the few bytes the decoder handed back wait here between calls.
-        if self._input:
-            data = self._input + bytes(data)
-        pos = 0
-        pieces = []
-        produced = 0
-        while max_length < 0 or produced < max_length:
-            room = _CHUNK if max_length < 0 else min(_CHUNK, max_length - produced)
-            complete, pos, piece = self._decoder.run(data, pos, room, False)
-            pieces.append(piece)
-            produced += len(piece)
-            if complete:
-                self.eof = True
-                self.unused_data = bytes(memoryview(data)[pos:])
-                break
-            if len(piece) < room:
-                break
-        self._input = b"" if self.eof else bytes(memoryview(data)[pos:])
-        self.needs_input = not self.eof and not (0 <= max_length <= produced)
-        return b"".join(pieces)
 
 
 _MODE_CLOSED, _MODE_READ, _MODE_WRITE = 0, 1, 2
@@ -123,7 +87,8 @@ class GolombFile(_compression.BaseStream):
     takes read(), read1(), readinto(), readline(), iteration and seek() and
     tell() as gzip.GzipFile does; a backward seek restarts from the start.
     Writing keeps the data in an unnamed temporary file until close(), since
-    the whole input must be counted before any of it is coded.
+    the whole input must be counted before any of it is coded. A file may be
+    shared by threads as a bz2.BZ2File may; it cannot be pickled or copied.
     """
 
     def __init__(self, filename, mode="rb"):
@@ -151,7 +116,6 @@ class GolombFile(_compression.BaseStream):
             self._buffer = io.BufferedReader(raw)
         else:
             self._spool = tempfile.TemporaryFile()
-            self._size = 0
 
     def close(self):
         if self._mode == _MODE_CLOSED:
@@ -221,10 +185,7 @@ class GolombFile(_compression.BaseStream):
     def write(self, data):
         self._check_can_write()
         with memoryview(data) as view:
-            length = view.nbytes
-            self._spool.write(view.cast("B"))
-        self._size += length
-        return length
+            return self._spool.write(view.cast("B"))
 
     def writelines(self, seq):
         return _compression.BaseStream.writelines(self, seq)
@@ -237,7 +198,12 @@ class GolombFile(_compression.BaseStream):
         self._check_not_closed()
         if self._mode == _MODE_READ:
             return self._buffer.tell()
-        return self._size
+        return self._spool.tell()
+
+    def __reduce_ex__(self, protocol):
+        # An open file and its coder's state cannot travel to another
+        # process, and a copy would share them.
+        raise TypeError("cannot pickle 'GolombFile' object")
 
 
 def _size(size):

@@ -21,5 +21,9 @@ class Golomb(Codec):
         return golomb.compress(ensure_contiguous_ndarray(buf))
 
     def decode(self, buf, out=None):
+        # As numcodecs' own codecs: an object array is refused (TypeError),
+        # since its items are pointers, not the data.
+        if out is not None:
+            out = ensure_contiguous_ndarray(out)
         restored = golomb.decompress(ensure_contiguous_ndarray(buf))
         return ndarray_copy(restored, out)

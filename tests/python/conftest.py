@@ -17,14 +17,15 @@ def poem():
 @pytest.fixture
 def program():
     """Runs one of the built programs, named by its environment variable,
-    with `data` on standard input; its standard output."""
+    with `data` on standard input; its standard output, once it has exited
+    with `status`."""
 
-    def run(variable, *arguments, data=b""):
+    def run(variable, *arguments, data=b"", status=0):
         path = os.environ.get(variable)
         if not path:
             pytest.skip("{} does not name the built program".format(variable))
-        return subprocess.run(
-            [path, *arguments], input=data, stdout=subprocess.PIPE, check=True, timeout=60
-        ).stdout
+        done = subprocess.run([path, *arguments], input=data, stdout=subprocess.PIPE, timeout=60)
+        assert done.returncode == status
+        return done.stdout
 
     return run

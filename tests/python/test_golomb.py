@@ -1,7 +1,9 @@
 """The golomb module against the library's own outputs and the programs'."""
+import copy
 import io
-import os
+import pickle
 import random
+import threading
 
 import numpy
 import pytest
@@ -42,13 +44,38 @@ def test_any_buffer_is_taken(poem):
     assert golomb.decompress(golomb.compress(words)) == words.tobytes()
 
 
-def test_joined_streams_and_truncation(poem, program):
+def test_joined_streams(poem, program):
     packed = golomb.compress(poem)
     joined = program("GOLOMB_PATH", "-c", data=poem) + golomb.compress(b"") + packed
     assert golomb.decompress(joined) == poem + poem
-    for cut in (b"", packed[:3], packed[:40], packed[:-1], packed + packed[:10]):
+
+
+@pytest.mark.parametrize(
+    "cut, restored",
+    [
+        (lambda p: b"", b""),
+        (lambda p: p[:3], EOFError),
+        (lambda p: p[:40], EOFError),
+        (lambda p: p[:-1], EOFError),
+        # After a complete stream, bytes that are no whole stream are left
+        # out with a warning, as golomb -d leaves them out (status 2).
+        (lambda p: p + p[:10], "trailing"),
+        (lambda p: p + b"\x01", "trailing"),
+        (lambda p: p + p + p[:-1], "trailing"),
+    ],
+)
+def test_truncation_and_trailing_data(poem, program, cut, restored):
+    packed = cut(golomb.compress(poem))
+    if restored is EOFError:
         with pytest.raises(EOFError):
-            golomb.decompress(cut)
+            golomb.decompress(packed)
+    elif restored == "trailing":
+        with pytest.warns(RuntimeWarning, match="^trailing data ignored$"):
+            data = golomb.decompress(packed)
+        assert data == program("GOLOMB_PATH", "-dc", data=packed, status=2)
+        assert data in (poem, poem + poem)
+    else:
+        assert golomb.decompress(packed) == restored
 
 
 def test_read_header(poem):
@@ -154,3 +181,99 @@ def test_text_mode(tmp_path):
         golomb.open(path, "rb", encoding="utf-8")
     with pytest.raises(ValueError):
         golomb.open(path, "rwb")
+
+
+def test_max_length_takes_any_index_and_refuses_floats(poem):
+    decompressor = golomb.GolombDecompressor()
+    assert decompressor.decompress(golomb.compress(poem), numpy.int64(7)) == poem[:7]
+    with pytest.raises(TypeError, match="'float' object cannot be interpreted as an integer"):
+        decompressor.decompress(b"", 1.5)
+    with pytest.raises(TypeError):
+        decompressor.decompress("text")
+    assert decompressor.decompress(b"") == poem[7:]
+
+
+def closed_file():
+    f = golomb.GolombFile(io.BytesIO(), "wb")
+    f.close()
+    return f
+
+
+HOLDERS_OF_C_STATE = {
+    "decompressor": golomb.GolombDecompressor,
+    "decompressor under way": lambda: _started_decompressor(),
+    "encoder": golomb._golomb.Encoder,
+    "file read": lambda: golomb.GolombFile(io.BytesIO(golomb.compress(b"abc"))),
+    "file written": lambda: golomb.GolombFile(io.BytesIO(), "wb"),
+    "file closed": closed_file,
+}
+
+
+def _started_decompressor():
+    decompressor = golomb.GolombDecompressor()
+    decompressor.decompress(golomb.compress(b"abcdef" * 100)[:20])
+    return decompressor
+
+
+COPIES = {"pickle protocol %d" % p: (lambda p: lambda x: pickle.dumps(x, p))(p)
+          for p in range(pickle.HIGHEST_PROTOCOL + 1)}
+COPIES.update({"copy.copy": copy.copy, "copy.deepcopy": copy.deepcopy})
+
+
+@pytest.mark.parametrize("holder", sorted(HOLDERS_OF_C_STATE))
+@pytest.mark.parametrize("copier", sorted(COPIES))
+def test_objects_over_c_state_are_never_pickled_or_copied(holder, copier):
+    # As bz2 and lzma: a copy would share the C state with the original.
+    with pytest.raises(TypeError, match="cannot pickle"):
+        COPIES[copier](HOLDERS_OF_C_STATE[holder]())
+
+
+def counting_words(count):
+    """Big-endian 32-bit counters: any piece of 4-byte multiples says where
+    it belongs."""
+    return numpy.arange(count, dtype=">u4").tobytes()
+
+
+def drain_decompressor(packed, piece):
+    decompressor = golomb.GolombDecompressor()
+    first = decompressor.decompress(packed, piece)
+
+    def next_piece():
+        try:
+            return decompressor.decompress(b"", piece)
+        except EOFError:
+            return b""  # another thread took the last piece
+
+    return first, next_piece
+
+
+def drain_file(packed, piece):
+    f = golomb.GolombFile(io.BytesIO(packed))
+    return b"", lambda: f.read(piece)
+
+
+@pytest.mark.parametrize("drain", [drain_decompressor, drain_file])
+def test_one_object_shared_by_threads_gives_every_byte_once(drain):
+    data = counting_words(1 << 18)  # 1 MiB
+    packed = golomb.compress(data)
+    piece = 4096
+    for _ in range(5):
+        first, next_piece = drain(packed, piece)
+        pieces = [first] if first else []
+        taken = threading.Lock()
+
+        def work():
+            while True:
+                out = next_piece()
+                if not out:
+                    return
+                with taken:
+                    pieces.append(out)
+
+        threads = [threading.Thread(target=work) for _ in range(4)]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        assert all(len(p) == piece for p in pieces)
+        assert b"".join(sorted(pieces)) == data

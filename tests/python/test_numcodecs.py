@@ -1,5 +1,4 @@
 """The numcodecs codec, found through its entry point, and zarr arrays."""
-import os
 import subprocess
 import sys
 import textwrap
@@ -11,6 +10,32 @@ zarr = pytest.importorskip("zarr")
 numcodecs = pytest.importorskip("numcodecs")
 
 import golomb.numcodecs
+from numcodecs.tests import common
+
+
+def arrays_of_every_kind():
+    generator = numpy.random.default_rng(3)
+    return [
+        numpy.arange(1000, dtype="i4"),
+        numpy.linspace(1000, 1001, 1000, dtype="f8"),
+        generator.normal(loc=1000, scale=1, size=(100, 10)),
+        generator.integers(0, 2, size=1000, dtype=bool).reshape(100, 10, order="F"),
+        generator.choice([b"a", b"bb", b"ccc"], size=1000).reshape(10, 10, 10),
+        generator.integers(0, 2**60, size=1000, dtype="u8").view("M8[ns]"),
+        generator.integers(-2**63, -2**63 + 20, size=1000, dtype="i8").view("m8[m]"),
+        numpy.zeros(0, dtype="u1"),
+    ]
+
+
+def test_numcodecs_own_checks():
+    codec = golomb.numcodecs.Golomb()
+    for array in arrays_of_every_kind():
+        common.check_encode_decode(array, codec)
+    common.check_config(codec)
+    assert repr(codec) == "Golomb()"
+    # An object array holds pointers: neither coded nor written into.
+    common.check_err_encode_object_buffer(codec)
+    common.check_err_decode_object_buffer(codec)
 
 
 def fresh(code):
