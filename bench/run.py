@@ -170,13 +170,20 @@ def cpu(call, times):
     return statistics.median(spent)
 packed = golomb.compress(data)
 assert golomb.decompress(packed) == data
-def drain(piece):
+# As a stream consumer drains it: each piece written on and dropped.
+def drain(piece, keep=None):
     decompressor = golomb.GolombDecompressor()
-    out = [decompressor.decompress(packed, piece)]
-    while not decompressor.eof:
-        out.append(decompressor.decompress(b"", piece))
-    return out
-assert b"".join(drain(65536)) == data
+    out = decompressor.decompress(packed, piece)
+    while True:
+        if keep is not None:
+            keep.append(out)
+        if decompressor.eof:
+            return
+        out = decompressor.decompress(b"", piece)
+kept = []
+drain(65536, kept)
+assert b"".join(kept) == data
+del kept
 zpacked = zlib.compress(data)
 xpacked = lzma.compress(data)
 print(json.dumps({

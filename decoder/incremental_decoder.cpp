@@ -1,5 +1,7 @@
 #include "decoder/incremental_decoder.h"
-#include "decoder/bit_cursor.h"
+
+#include "decoder/decode_span.h"
+#include "decoder/vector_lanes.h"
 #include "format/table_byte.h"
 
 #include <algorithm>
@@ -8,11 +10,46 @@
 namespace golomb::detail
 {
 
-IncrementalDecoder::IncrementalDecoder()
-    : m_gathered(), m_gatheredSize(0), m_inCodes(false), m_headerKnown(false), m_header(),
-      m_bytes(), m_divisor(0), m_width(0), m_remaining(0), m_ones(0), m_zeroRead(false), m_bits(0),
-      m_bitCount(0)
+namespace
 {
+// A call takes the fast loop only with this much room (within the stream's
+// count) and input: building its table costs about as much as decoding
+// 4,096 code words one by one, so a call must have several times more.
+const size_t kFastRoom = 16 * 1024;
+const size_t kFastInput = 4 * 1024;
+// Room for the output of the fast loop's guesses, as a block decoder's
+// thread has it.
+const size_t kFastScratch = 160 * 1024;
+// Symbols the fast loop must decode before its input a symbol is measured.
+const size_t kMinMeasuredSymbols = 4096;
+} // namespace
+
+IncrementalDecoder::IncrementalDecoder() : m_header(), m_fast()
+{
+    Reset();
+}
+
+void IncrementalDecoder::Reset()
+{
+    m_gatheredSize = 0;
+    m_inCodes = false;
+    m_headerKnown = false;
+    m_header = ParsedHeader();
+    std::fill(m_bytes, m_bytes + golomb::kMaxTableSize, 0);
+    m_divisor = 0;
+    m_width = 0;
+    m_remaining = 0;
+    m_ones = 0;
+    m_zeroRead = false;
+    m_bits = 0;
+    m_bitCount = 0;
+    m_tableBuilt = false;
+    m_bytesPerSymbol = 0;
+}
+
+size_t IncrementalDecoder::MemoryBytes() const
+{
+    return m_fast ? sizeof *m_fast - sizeof m_fast->scratch + m_fast->scratch.MemoryBytes() : 0;
 }
 
 bool IncrementalDecoder::GatherHeader(const uint8_t* in, size_t inSize, size_t& inPos)
@@ -43,6 +80,32 @@ void IncrementalDecoder::StartStream()
     m_bitCount = 0;
     m_inCodes = true;
     m_headerKnown = true;
+    m_tableBuilt = false;
+    // Until the fast loop has measured it, assume the shortest code words.
+    m_bytesPerSymbol = (1 + m_width) / 8.0;
+}
+
+uint8_t* IncrementalDecoder::DecodeFast(BitCursor& cursor, const uint8_t* in, const uint8_t* inLast,
+                                        uint8_t* out, size_t room)
+{
+    if (!m_fast)
+        m_fast.reset(new Fast(kFastScratch));
+    if (!m_tableBuilt)
+    {
+        m_fast->table.Build(m_divisor, m_width, m_bytes);
+        m_tableBuilt = true;
+    }
+    const int64_t from = BitPosition(cursor, in);
+    Span span = {cursor, out, out + room, uint32_t(room), false};
+    const SpanInput<NarrowTable> run = {
+        CodeBook<NarrowTable>{m_fast->table, m_bytes, m_divisor, m_width}, in, inLast,
+        m_bytesPerSymbol, VectorLanesAvailable()};
+    DecodeSpan(span, run, m_fast->scratch);
+    const size_t symbols = size_t(span.out - out);
+    if (symbols >= kMinMeasuredSymbols)
+        m_bytesPerSymbol = double(BitPosition(span.cursor, in) - from) / 8.0 / double(symbols);
+    cursor = span.cursor;
+    return span.out;
 }
 
 void IncrementalDecoder::DecodeWhole(const uint8_t* in, size_t inSize, size_t& inPos, uint8_t* out,
@@ -54,9 +117,20 @@ void IncrementalDecoder::DecodeWhole(const uint8_t* in, size_t inSize, size_t& i
     // The cursor takes the pending bits as they are: at the top, zero below.
     BitCursor cursor = {in + inPos, m_bits, m_bitCount};
     const size_t room = std::min<size_t>(outSize - outPos, m_remaining);
-    uint8_t* const end = DecodeWords(cursor, WordBook{m_bytes, m_divisor, m_width},
-                                     in + inSize - kInputMargin, out + outPos, out + outPos + room);
-    m_remaining -= uint32_t(end - (out + outPos));
+    const uint8_t* const inLast = in + inSize - kInputMargin;
+    const WordBook book = {m_bytes, m_divisor, m_width};
+    uint8_t* const begin = out + outPos;
+    uint8_t* end = begin;
+    if (room >= kFastRoom && inSize - inPos >= kFastInput)
+    {
+        // One refill's words first: they take the pending bits, which lie
+        // before `in`, where the fast loop's positions cannot point.
+        end = DecodeWords(cursor, book, inLast, end, end + kWordsPerRefill);
+        if (BitPosition(cursor, in) >= 0 && cursor.in <= inLast)
+            end = DecodeFast(cursor, in, inLast, end, room - size_t(end - begin));
+    }
+    end = DecodeWords(cursor, book, inLast, end, begin + room);
+    m_remaining -= uint32_t(end - begin);
     outPos = size_t(end - out);
     inPos = size_t(cursor.in - in);
     // The bits below the count are the next byte's, which the careful loop

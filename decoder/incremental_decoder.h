@@ -1,10 +1,14 @@
 #pragma once
 
+#include "decoder/bit_cursor.h"
+#include "decoder/span_scratch.h"
+#include "format/library_heap.h"
 #include "format/parsed_header.h"
 #include "golomb/format.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace golomb::detail
 {
@@ -17,10 +21,20 @@ namespace golomb::detail
 // ahead within a call are handed back before it returns, so that the
 // caller's input position always stands just past what was used, and
 // exactly past a stream when it ends.
+//
+// A call with much input and room decodes it with the block decoder's fast
+// loop (a lookup table, guesses and vector lanes), whose table and scratch
+// are made at the first such call and kept: small pieces never pay for
+// them, and large ones decode as fast as a whole buffer does.
 class IncrementalDecoder
 {
 public:
     IncrementalDecoder();
+
+    // As new, keeping the fast loop's memory.
+    void Reset();
+    // The bytes the fast loop's memory takes.
+    size_t MemoryBytes() const;
 
     // How a call ended.
     enum class Result
@@ -48,6 +62,18 @@ private:
     // bytes ahead and room and count allow; at a code word's start only.
     void DecodeWhole(const uint8_t* in, size_t inSize, size_t& inPos, uint8_t* out, size_t outSize,
                      size_t& outPos);
+    // The fast loop from `cursor`, whose position from `in` is not
+    // negative, into out[0, room); returns the output's end.
+    uint8_t* DecodeFast(BitCursor& cursor, const uint8_t* in, const uint8_t* inLast, uint8_t* out,
+                        size_t room);
+
+    // The fast loop's lookup table and scratch.
+    struct Fast : HeapObject
+    {
+        explicit Fast(size_t room) : scratch(room) {}
+        NarrowTable table;
+        SpanScratch scratch;
+    };
 
     uint8_t m_gathered[golomb::kMaxHeaderBytes];
     size_t m_gatheredSize;
@@ -66,6 +92,12 @@ private:
     // between calls.
     uint64_t m_bits;
     int m_bitCount;
+
+    std::unique_ptr<Fast> m_fast;
+    bool m_tableBuilt; // for the stream under way
+    // Input bytes a symbol, as the fast loop last measured it: where its
+    // guesses go.
+    double m_bytesPerSymbol;
 };
 
 } // namespace golomb::detail

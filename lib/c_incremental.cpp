@@ -59,7 +59,7 @@ void golomb_decoder_free(golomb_decoder* decoder)
 void golomb_decoder_reset(golomb_decoder* decoder)
 {
     if (decoder)
-        decoder->decoder = IncrementalDecoder();
+        decoder->decoder.Reset();
 }
 
 golomb_status golomb_decoder_run(golomb_decoder* decoder, golomb_in* in, golomb_out* out,
@@ -105,7 +105,8 @@ size_t golomb_decoder_size(const golomb_decoder* decoder)
 {
     if (!decoder)
         return 0;
-    return sizeof *decoder + (decoder->oneShot ? decoder->oneShot->MemoryBytes() : 0);
+    return sizeof *decoder + decoder->decoder.MemoryBytes() +
+           (decoder->oneShot ? decoder->oneShot->MemoryBytes() : 0);
 }
 
 int golomb_decoder_header(const golomb_decoder* decoder, golomb_header* header)

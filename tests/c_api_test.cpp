@@ -231,13 +231,13 @@ Chunked DecodeInPieces(golomb_decoder* decoder, const Bytes& input, size_t most,
     Chunked result = {GOLOMB_NEED_MORE, Bytes(), {}};
     std::uniform_int_distribution<size_t> piece(1, most);
     golomb_in in = {input.data(), 0, 0};
-    uint8_t room[4096];
+    Bytes room(std::max(most, size_t(4096)));
     for (;;)
     {
         in.size = std::min(input.size(), in.pos + piece(random));
-        golomb_out out = {room, std::min(sizeof room, piece(random)), 0};
+        golomb_out out = {room.data(), std::min(room.size(), piece(random)), 0};
         result.last = golomb_decoder_run(decoder, &in, &out, in.size == input.size());
-        result.output.insert(result.output.end(), room, room + out.pos);
+        result.output.insert(result.output.end(), room.begin(), room.begin() + long(out.pos));
         if (result.last == GOLOMB_COMPLETE)
         {
             result.ends.push_back(in.pos);
@@ -258,7 +258,8 @@ TEST(CApiTest, IncrementalDecoderOnAnyChunkingMatchesTheModel)
     for (const Bytes& data : Inputs())
     {
         const Bytes packed = Encoded(data);
-        for (size_t most : {size_t(1), size_t(3), size_t(64), size_t(5000)})
+        // Large pieces take the fast loop, which small ones never pay for.
+        for (size_t most : {size_t(1), size_t(3), size_t(64), size_t(5000), size_t(100000)})
         {
             // Two streams joined: both restored, each end found exactly.
             Bytes joined = packed;

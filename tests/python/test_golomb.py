@@ -126,6 +126,16 @@ def test_decompressor_holds_output_back_under_max_length(poem):
     assert decompressor.eof
 
 
+def test_bytes_given_while_output_is_held_back_follow_the_stream(poem):
+    decompressor = golomb.GolombDecompressor()
+    first = decompressor.decompress(golomb.compress(poem) + b"tail", 10)
+    second = decompressor.decompress(bytearray(b" and more"), 10)
+    assert first + second == poem[:20] and not decompressor.eof
+    rest = decompressor.decompress(b"")
+    assert first + second + rest == poem and decompressor.eof
+    assert decompressor.unused_data == b"tail and more"
+
+
 def test_files_read_like_gzip_files(poem, tmp_path):
     path = tmp_path / "two.gol"
     path.write_bytes(golomb.compress(poem) + golomb.compress(poem[::-1]))
