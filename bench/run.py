@@ -17,6 +17,9 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import time
+
+import chart
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SETS = ["text", "binary", "geometric", "uniform"]
@@ -66,6 +69,13 @@ def q(path):
     return "'%s'" % path
 
 
+def wall_once(command):
+    """Wall seconds of one run of a shell command."""
+    start = time.monotonic()
+    subprocess.run(command, shell=True, check=True)
+    return time.monotonic() - start
+
+
 class Bench:
     def __init__(self, build, runs):
         self.runs = runs
@@ -74,11 +84,15 @@ class Bench:
         self.classic_encode = os.path.join(app, "golomb-encode")
         self.golomb = os.path.join(app, "golomb")
         self.rows = []
+        # For the chart: xz's times, timed once each (its encoder takes half
+        # a minute a set), and every tool's compressed size.
+        self.xz = {}
+        self.sizes = {}
 
     def measure(self, name, src):
         """Encodes `src` with every tool, checks the round trip and times
         both directions."""
-        gol, gz, zst = src + ".gol", src + ".gz", src + ".zst"
+        gol, gz, zst, xz = src + ".gol", src + ".gz", src + ".zst", src + ".xz"
         out = src + ".out"
         subprocess.run([self.classic_encode, src, gol], check=True, stdout=subprocess.DEVNULL)
         subprocess.run("gzip -c %s > %s" % (q(src), q(gz)), shell=True, check=True)
@@ -86,12 +100,20 @@ class Bench:
         subprocess.run([self.classic_decode, gol, out], check=True, stdout=subprocess.DEVNULL)
         subprocess.run(["cmp", src, out], check=True)
         size = os.path.getsize(src)
+        self.xz[(name, "encode")] = wall_once("xz -c %s > %s" % (q(src), q(xz)))
+        self.xz[(name, "decode")] = wall_once("xz -dc %s > %s" % (q(xz), q(out)))
+        for tool, path in (("golomb", gol), ("zstd", zst), ("gzip", gz), ("xz", xz)):
+            self.sizes[(name, tool)] = os.path.getsize(path) / size
+        generic = "GOLOMB_DISABLE_CPU_FEATURES=1 "
 
         decode = {
             "golomb": "%s %s %s" % (q(self.classic_decode), q(gol), q(out)),
             "golomb -T1": "%s -T1 -dc %s > %s" % (q(self.golomb), q(gol), q(out)),
             "golomb -T2": "%s -T2 -dc %s > %s" % (q(self.golomb), q(gol), q(out)),
             "golomb -T4": "%s -T4 -dc %s > %s" % (q(self.golomb), q(gol), q(out)),
+            "golomb -T0": "%s -T0 -dc %s > %s" % (q(self.golomb), q(gol), q(out)),
+            "golomb -T0 generic": "%s%s -T0 -dc %s > %s" % (generic, q(self.golomb), q(gol),
+                                                           q(out)),
             "zstd": "zstd -q -dc %s > %s" % (q(zst), q(out)),
             "gzip": "gzip -dc %s > %s" % (q(gz), q(out)),
             "cat": "cat %s > %s" % (q(src), q(out)),
@@ -102,6 +124,9 @@ class Bench:
             "golomb -T1": "%s -T1 -c %s > %s" % (q(self.golomb), q(src), q(out)),
             "golomb -T2": "%s -T2 -c %s > %s" % (q(self.golomb), q(src), q(out)),
             "golomb -T4": "%s -T4 -c %s > %s" % (q(self.golomb), q(src), q(out)),
+            "golomb -T0": "%s -T0 -c %s > %s" % (q(self.golomb), q(src), q(out)),
+            "golomb -T0 generic": "%s%s -T0 -c %s > %s" % (generic, q(self.golomb), q(src),
+                                                          q(out)),
             "zstd": "zstd -q -c %s > %s" % (q(src), q(out)),
             "gzip": "gzip -c %s > %s" % (q(src), q(out)),
             "cat": "cat %s > %s" % (q(src), q(out)),
@@ -294,6 +319,7 @@ def memory_calls(build, data, runs):
           "ns a symbol | golomb_encode | ZSTD_compress | ratio | "
           "64 KiB pieces: golomb_decode | reused context |")
     print("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    found = {}
     for name, kernel in [(n, k) for n in SETS for k in ("processor's", "generic")]:
         env = dict(os.environ)
         if kernel == "generic":
@@ -301,12 +327,78 @@ def memory_calls(build, data, runs):
         run = subprocess.run(["taskset", "-c", "0", binary, os.path.join(data, name), str(runs)],
                              check=True, stdout=subprocess.PIPE, text=True, env=env)
         t = json.loads(run.stdout)
+        found[(name, kernel)] = t
         print("| %s | %s | %.1f | %.1f | %.1f | %.2f | %.2f | %.1f | %.1f | %.2f | %.1f | %.1f |" % (
             name, kernel, t["golomb_decode"], t["golomb_decoder_decode"], t["zstd_decompress"],
             t["golomb_decode"] / t["zstd_decompress"],
             t["golomb_decode"] * 1e6 / t["symbols"], t["golomb_encode"], t["zstd_compress"],
             t["golomb_encode"] / t["zstd_compress"], t["pieces_golomb_decode"],
             t["pieces_golomb_decoder_decode"]))
+    return found
+
+
+MODELLED_THREADS = (4, 16, 64)
+
+
+def stage_costs(bench, data, memory):
+    """A restore's stages measured apart, and what they give on N cores.
+    Reading the file and writing the output are each done in turn, one
+    block at a time, by whichever thread is free; decoding blocks spreads
+    over every thread. So N threads take at least the longer of the two
+    copies, and at least all the work over N: a model, set beside the
+    measured runs of one and two threads."""
+    print("\nA restore's stages, CPU ms: read = cat of the .gol file to /dev/null; write = "
+          "cat of the data to a file less cat to /dev/null; decode = golomb_decode buffer to "
+          "buffer on one core. Model: wall(N) = max(read, write, (read + write + decode) / N)")
+    print("| data | read | write | decode | model -T1 | measured -T1 | model -T2 | measured -T2 | "
+          + " | ".join("model -T%d" % n for n in MODELLED_THREADS) + " |")
+    print("|---|" + "---:|" * (7 + len(MODELLED_THREADS)))
+    for name in SETS:
+        src = os.path.join(data, name)
+        out = src + ".out"
+        (_, read), (_, to_null), (_, to_file) = medians(
+            ["cat %s > /dev/null" % q(src + ".gol"), "cat %s > /dev/null" % q(src),
+             "cat %s > %s" % (q(src), q(out))], bench.runs, [out])
+        subprocess.run(["rm", "-f", out], check=True)
+        read, write = read * 1000, max(0.0, to_file - to_null) * 1000
+        decode = memory[(name, "processor's")]["golomb_decode"]
+        walls = {row[2]: row[3] * 1000 for row in bench.rows if row[:2] == (name, "decode")}
+
+        def model(n):
+            return max(read, write, (read + write + decode) / n)
+        print("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %s |" % (
+            name, read, write, decode, model(1), walls["golomb -T1"], model(2),
+            walls["golomb -T2"], " | ".join("%.1f" % model(n) for n in MODELLED_THREADS)))
+
+
+# The chart's tools, and the rows each is drawn from.
+CHART_TOOLS = {"golomb": "golomb -T0", "golomb, generic kernel": "golomb -T0 generic",
+               "golomb-decode/-encode": "golomb", "zstd": "zstd", "gzip": "gzip", "cat": "cat"}
+
+
+def machine_line():
+    """What the chart was measured on."""
+    model = "an unknown processor"
+    with open("/proc/cpuinfo") as f:
+        for line in f:
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    return "%d cores of %s, %s; output to a file on the same file system; %s" % (
+        os.cpu_count(), model, os.uname().sysname + " " + os.uname().release,
+        time.strftime("%Y-%m-%d"))
+
+
+def write_chart(bench, path):
+    times = {"decode": {}, "encode": {}}
+    for name, direction, tool, wall, *_ in bench.rows:
+        for shown, row in CHART_TOOLS.items():
+            if tool == row:
+                times[direction][(name, shown)] = wall * 1000
+    for (name, direction), wall in bench.xz.items():
+        times[direction][(name, "xz")] = wall * 1000
+    chart.write_svg(path, machine_line(), SETS, times["decode"], times["encode"], bench.sizes)
+    print("\nThe chart: %s" % path)
 
 
 def make_large(data):
@@ -337,8 +429,10 @@ def main():
     startup(bench, data)
     many_files(bench, data)
     small_calls(build)
-    memory_calls(build, data, bench.runs)
+    memory = memory_calls(build, data, bench.runs)
     python_calls(bench, build, data)
+    stage_costs(bench, data, memory)
+    write_chart(bench, os.path.join(build, "bench-chart.svg"))
 
 
 if __name__ == "__main__":
