@@ -20,7 +20,7 @@ COLOURS = {
 
 WIDTH = 1000
 PANEL_HEIGHT = 260
-LEFT = 70
+LEFT = 100
 RIGHT = 20
 TOP = 80
 GAP = 70
@@ -60,7 +60,8 @@ def _panel(y0, title, unit, sets, values, log, tools):
         y = bottom - height(tick) if tick > 0 or not log else bottom
         parts.append('<line x1="%d" x2="%d" y1="%.1f" y2="%.1f" stroke="#ddd"/>' % (
             LEFT, WIDTH - RIGHT, y, y))
-        label = ("%g" % tick) + (" " + unit if tick == ticks[-1] else "")
+        label = ("{:,.0f}".format(tick) if tick >= 1 else "%g" % tick) + (
+            " " + unit if tick == ticks[-1] else "")
         parts.append(_text(LEFT - 6, y + 4, label, 11, anchor="end", colour="#555"))
     group = (WIDTH - LEFT - RIGHT) / len(sets)
     bar = group * 0.8 / len(tools)
@@ -75,7 +76,7 @@ def _panel(y0, title, unit, sets, values, log, tools):
             parts.append('<rect x="%.1f" y="%.1f" width="%.1f" height="%.1f" fill="%s">'
                          '<title>%s, %s: %s %s</title></rect>' % (
                              x, bottom - h, bar - 2, h, COLOURS[tool], escape(name),
-                             escape(tool), "%.3g" % value, unit))
+                             escape(tool), "%.1f" % value, unit))
             parts.append(_text(x + (bar - 2) / 2, bottom - h - 3, "%.0f" % value, 9,
                                anchor="middle", colour="#444"))
         parts.append(_text(x0 + group * 0.4, bottom + 18, name, 13, anchor="middle"))

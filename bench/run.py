@@ -88,6 +88,9 @@ class Bench:
         # a minute a set), and every tool's compressed size.
         self.xz = {}
         self.sizes = {}
+        # The wall time of a whole run on a tiny file: what every run pays
+        # before its data (start, libraries, the first pages).
+        self.start = 0.0
 
     def measure(self, name, src):
         """Encodes `src` with every tool, checks the round trip and times
@@ -171,6 +174,7 @@ def startup(bench, data):
                 "zstd -q -dc %s.zst" % q(small),
                 "cat %s" % q(small)]
     times = medians(commands, bench.runs * 20, [])
+    bench.start = times[0][0]
     print("\nA 300-byte file restored to standard output: medians of %d runs" % (bench.runs * 20))
     print("| tool | wall ms | CPU ms | wall / zstd |")
     print("|---|---:|---:|---:|")
@@ -345,29 +349,34 @@ def stage_costs(bench, data, memory):
     Reading the file and writing the output are each done in turn, one
     block at a time, by whichever thread is free; decoding blocks spreads
     over every thread. So N threads take at least the longer of the two
-    copies, and at least all the work over N: a model, set beside the
-    measured runs of one and two threads."""
-    print("\nA restore's stages, CPU ms: read = cat of the .gol file to /dev/null; write = "
-          "cat of the data to a file less cat to /dev/null; decode = golomb_decode buffer to "
-          "buffer on one core. Model: wall(N) = max(read, write, (read + write + decode) / N)")
-    print("| data | read | write | decode | model -T1 | measured -T1 | model -T2 | measured -T2 | "
-          + " | ".join("model -T%d" % n for n in MODELLED_THREADS) + " |")
-    print("|---|" + "---:|" * (7 + len(MODELLED_THREADS)))
+    copies, and at least all the work over N, after the start every run
+    pays: a model, set beside the measured runs of one and two threads."""
+    start = bench.start * 1000
+    print("\nA restore's stages, CPU ms: start = the run on a 300-byte file above; read = the "
+          ".gol file read 128 KiB a call (dd to /dev/null); write = the data written 128 KiB a "
+          "call (dd to a file, less dd to /dev/null); decode = golomb_decode buffer to buffer "
+          "on one core. Model: wall(N) = start + max(read, write, (read + write + decode) / N)")
+    print("| data | start | read | write | decode | model -T1 | measured -T1 | model -T2 | "
+          "measured -T2 | " + " | ".join("model -T%d" % n for n in MODELLED_THREADS) + " |")
+    print("|---|" + "---:|" * (8 + len(MODELLED_THREADS)))
     for name in SETS:
         src = os.path.join(data, name)
         out = src + ".out"
+        # dd moves the data as golomb does, a block a system call; cat would
+        # copy inside the kernel.
+        dd = "dd bs=128K status=none if=%s of=%s"
         (_, read), (_, to_null), (_, to_file) = medians(
-            ["cat %s > /dev/null" % q(src + ".gol"), "cat %s > /dev/null" % q(src),
-             "cat %s > %s" % (q(src), q(out))], bench.runs, [out])
+            [dd % (q(src + ".gol"), "/dev/null"), dd % (q(src), "/dev/null"),
+             dd % (q(src), q(out))], bench.runs, [out])
         subprocess.run(["rm", "-f", out], check=True)
         read, write = read * 1000, max(0.0, to_file - to_null) * 1000
         decode = memory[(name, "processor's")]["golomb_decode"]
         walls = {row[2]: row[3] * 1000 for row in bench.rows if row[:2] == (name, "decode")}
 
         def model(n):
-            return max(read, write, (read + write + decode) / n)
-        print("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %s |" % (
-            name, read, write, decode, model(1), walls["golomb -T1"], model(2),
+            return start + max(read, write, (read + write + decode) / n)
+        print("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %s |" % (
+            name, start, read, write, decode, model(1), walls["golomb -T1"], model(2),
             walls["golomb -T2"], " | ".join("%.1f" % model(n) for n in MODELLED_THREADS)))
 
 
