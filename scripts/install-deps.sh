@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(cmake make g++ libwxgtk3.2-dev googletest libgtest-dev libgmock-dev
-          libbenchmark-dev clang libclang-rt-14-dev hyperfine gzip zstd groff-base
+          libbenchmark-dev clang libclang-rt-14-dev hyperfine gzip zstd xz-utils groff-base
           man-db dpkg-dev file pkg-config time bindfs libzstd-dev
           python3-dev pybind11-dev python3-numpy python3-numcodecs python3-zarr python3-dask
           python3-distributed python3-pytest
