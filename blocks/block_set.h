@@ -17,10 +17,6 @@ struct BlockSet : HeapObject
     // it, slack for 8-byte loads at its end.
     static const size_t kCarryRoom = 16;
     static const size_t kSlack = 8;
-    // Output room of a guess: a block is read only as large as its guess's
-    // output will likely fit, so that almost every block is decoded before
-    // its turn.
-    static const size_t kGuessRoom = 5 * 32 * 1024;
     // Code words the join decodes on its own before it gives up on meeting
     // the guess: they go in front of the guess's output, which starts this
     // far into the output buffer.

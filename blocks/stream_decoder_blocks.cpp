@@ -18,8 +18,6 @@ const size_t kMinBlockSize = 64 * 1024;
 // spare that a block denser in symbols than the last still fits, so that its
 // guess runs to the end. Tuned on the bench sets.
 const double kBlockRoomPlanned = 0.9;
-// Symbols a guess must decode before its input per symbol says anything.
-const size_t kMinMeasuredSymbols = 4096;
 } // namespace
 
 StreamDecoder::Worker::Worker(size_t guessRoom)
@@ -53,7 +51,7 @@ template <class Table> golomb::Status StreamDecoder::DecodeAll(const Table& tabl
     }
     // Until a guess has measured it, assume the shortest code words.
     for (const std::unique_ptr<Worker>& worker : m_workers)
-        worker->bytesPerSymbol = (1 + m_remainderBits) / 8.0;
+        worker->bytesPerSymbol = ShortestBytesPerSymbol(m_remainderBits);
     BlockSet* const first = m_headerSet;
     first->turn = 0;
     first->start = m_readAt;
@@ -138,8 +136,8 @@ void StreamDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
         DecodeGuess(set.guess, set.start, SpanInputOver(table, self, set),
                     set.output.data() + BlockSet::kBridgeRoom, self.guessRoom, self.scratch);
     const size_t symbols = set.guessed ? size_t(set.guess.out - set.guess.begin) : 0;
-    if (symbols >= kMinMeasuredSymbols)
-        self.bytesPerSymbol = double(set.guess.cursor.in - set.start) / double(symbols);
+    self.bytesPerSymbol = MeasuredBytesPerSymbol(double(set.guess.cursor.in - set.start), symbols,
+                                                 self.bytesPerSymbol);
 }
 
 // In turn: decodes exactly from where the block before ended until the

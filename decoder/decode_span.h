@@ -26,6 +26,29 @@ const int kBoundaries = 128;
 
 const int64_t kNoStop = std::numeric_limits<int64_t>::max();
 
+// The output room a thread gives the guesses it decodes a stretch with:
+// for the block decoder, a block is read only as large as its guess's
+// output will likely fit, so that almost every block is decoded before its
+// turn.
+const size_t kGuessRoom = 5 * 32 * 1024;
+
+// Symbols a stretch must decode before its input a symbol says anything.
+const size_t kMinMeasuredSymbols = 4096;
+
+// Input bytes a symbol before any stretch has measured them: the shortest
+// code words, a zero-bit and the remainder.
+inline double ShortestBytesPerSymbol(int width)
+{
+    return (1 + width) / 8.0;
+}
+
+// The input a symbol takes, from a stretch of `bytes` that gave `symbols`;
+// `before` where the stretch is too short to tell.
+inline double MeasuredBytesPerSymbol(double bytes, size_t symbols, double before)
+{
+    return symbols >= kMinMeasuredSymbols ? bytes / double(symbols) : before;
+}
+
 // What every cursor over one buffer shares.
 template <class Table> struct SpanInput
 {

@@ -17,11 +17,6 @@ namespace
 // 4,096 code words one by one, so a call must have several times more.
 const size_t kFastRoom = 16 * 1024;
 const size_t kFastInput = 4 * 1024;
-// Room for the output of the fast loop's guesses, as a block decoder's
-// thread has it.
-const size_t kFastScratch = 160 * 1024;
-// Symbols the fast loop must decode before its input a symbol is measured.
-const size_t kMinMeasuredSymbols = 4096;
 } // namespace
 
 IncrementalDecoder::IncrementalDecoder() : m_header(), m_fast()
@@ -81,15 +76,14 @@ void IncrementalDecoder::StartStream()
     m_inCodes = true;
     m_headerKnown = true;
     m_tableBuilt = false;
-    // Until the fast loop has measured it, assume the shortest code words.
-    m_bytesPerSymbol = (1 + m_width) / 8.0;
+    m_bytesPerSymbol = ShortestBytesPerSymbol(m_width);
 }
 
 uint8_t* IncrementalDecoder::DecodeFast(BitCursor& cursor, const uint8_t* in, const uint8_t* inLast,
                                         uint8_t* out, size_t room)
 {
     if (!m_fast)
-        m_fast.reset(new Fast(kFastScratch));
+        m_fast.reset(new Fast(kGuessRoom));
     if (!m_tableBuilt)
     {
         m_fast->table.Build(m_divisor, m_width, m_bytes);
@@ -101,9 +95,8 @@ uint8_t* IncrementalDecoder::DecodeFast(BitCursor& cursor, const uint8_t* in, co
         CodeBook<NarrowTable>{m_fast->table, m_bytes, m_divisor, m_width}, in, inLast,
         m_bytesPerSymbol, VectorLanesAvailable()};
     DecodeSpan(span, run, m_fast->scratch);
-    const size_t symbols = size_t(span.out - out);
-    if (symbols >= kMinMeasuredSymbols)
-        m_bytesPerSymbol = double(BitPosition(span.cursor, in) - from) / 8.0 / double(symbols);
+    m_bytesPerSymbol = MeasuredBytesPerSymbol(double(BitPosition(span.cursor, in) - from) / 8.0,
+                                              size_t(span.out - out), m_bytesPerSymbol);
     cursor = span.cursor;
     return span.out;
 }
