@@ -14,9 +14,11 @@ namespace golomb::detail
 struct BlockSet : HeapObject
 {
     // In front of the block, room for the end of the block before it; after
-    // it, slack for 8-byte loads at its end.
+    // it, slack for 8-byte loads at its end. A block read in place has as
+    // much of the input around it.
     static const size_t kCarryRoom = 16;
     static const size_t kSlack = 8;
+    static_assert(kSlack <= kCarryRoom, "the margin read in place covers both");
     // Code words the join decodes on its own before it gives up on meeting
     // the guess: they go in front of the guess's output, which starts this
     // far into the output buffer.
@@ -24,7 +26,8 @@ struct BlockSet : HeapObject
 
     explicit BlockSet(size_t blockSize)
         : input(kCarryRoom + blockSize + kSlack), output(kBridgeRoom + GuessRoom(blockSize)),
-          turn(0), offset(0), length(0), start(nullptr), end(nullptr), guess(), guessed(false)
+          turn(0), offset(0), length(0), bytes(nullptr), start(nullptr), end(nullptr), guess(),
+          guessed(false)
     {
     }
 
@@ -34,15 +37,22 @@ struct BlockSet : HeapObject
     {
         return blockSize < kGuessRoom / 8 ? 8 * blockSize : kGuessRoom;
     }
+    // Where a block read into the set goes.
     uint8_t* Block() { return input.data() + kCarryRoom; }
+    // Whether the block lies in the caller's input instead: it is then
+    // never written, its carry and slack being the input's own bytes.
+    bool InPlace() { return bytes != Block(); }
+    // Where bit positions in the block count from: kCarryRoom bytes before it.
+    const uint8_t* Base() const { return bytes - kCarryRoom; }
 
     ByteBuffer input;
     ByteBuffer output;
-    uint64_t turn;   // blocks of the code stream before it
-    uint64_t offset; // of Block() in the stream
-    size_t length;   // bytes read into Block()
-    uint8_t* start;  // the code stream in `input`
-    uint8_t* end;
+    uint64_t turn;        // blocks of the code stream before it
+    uint64_t offset;      // of Block() in the stream
+    size_t length;        // bytes of the block
+    const uint8_t* bytes; // the block: at Block(), or in place
+    const uint8_t* start; // the code stream in it
+    const uint8_t* end;
     Guess guess;
     bool guessed; // `guess` decoded from `start` and is of use
 };

@@ -1,23 +1,36 @@
 #include "blocks/shared_blocks.h"
 
+#include "blocks/memory_source.h"
+
 namespace golomb::detail
 {
 
 SharedBlocks::SharedBlocks(golomb::Source* source, uint64_t limit)
-    : m_source(source), m_limit(limit), m_total(0), m_blocks(0), m_ended(false), m_failed(false)
+    : m_source(source), m_memory(dynamic_cast<MemorySource*>(source)), m_limit(limit), m_total(0),
+      m_blocks(0), m_ended(false), m_failed(false)
 {
 }
 
-size_t SharedBlocks::Next(uint8_t* into, size_t size, uint64_t& number, uint64_t* offset)
+const uint8_t* SharedBlocks::Next(uint8_t* into, size_t size, size_t margin, size_t& got,
+                                  uint64_t& number, uint64_t* offset)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    got = 0;
     if (m_ended || m_failed || m_total == m_limit)
-        return 0;
+        return into;
     if (size > m_limit - m_total)
         size = size_t(m_limit - m_total);
+    const uint8_t* const inPlace = m_memory ? m_memory->ReadInPlace(size, margin, got) : nullptr;
+    if (inPlace)
+    {
+        m_total += got;
+        number = m_blocks++;
+        if (offset)
+            *offset = m_total - got;
+        return inPlace;
+    }
     // A block is read whole, however little each Read brings: what the
     // coders keep a block then does not grow with the number of reads.
-    size_t got = 0;
     try
     {
         while (got < size && !m_failed && !m_ended)
@@ -40,13 +53,14 @@ size_t SharedBlocks::Next(uint8_t* into, size_t size, uint64_t& number, uint64_t
         number = m_blocks++;
     if (offset)
         *offset = m_total - got;
-    return got;
+    return into;
 }
 
 void SharedBlocks::Restart(golomb::Source* source)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_source = source;
+    m_memory = dynamic_cast<MemorySource*>(source);
     m_total = 0;
     m_blocks = 0;
     m_ended = false;

@@ -12,19 +12,26 @@ namespace golomb::detail
 
 // Hands the blocks of a stream out to several threads, each reading into its
 // own buffer: every thread then reads and works on cache it owns, and no
-// thread waits for another except while one reads. Blocks are numbered in
+// thread waits for another except while one reads. Input already in
+// memory is not copied: a block is read where it lies. Blocks are numbered in
 // stream order, for work that must put its results back in that order.
+class MemorySource;
+
 class SharedBlocks
 {
 public:
     // Reads no more than `limit` bytes in all.
     SharedBlocks(golomb::Source* source, uint64_t limit);
 
-    // Reads the next block, up to `size` bytes, into `into`, and gives its
-    // number; 0 once the stream has ended or failed, or the limit is
-    // reached.
-    // Where `offset` is given, it receives the block's offset in the stream.
-    size_t Next(uint8_t* into, size_t size, uint64_t& number, uint64_t* offset = nullptr);
+    // Reads the next block, up to `size` bytes, and gives its number: into
+    // `into`, or, from a MemorySource, where it lies wherever `margin`
+    // bytes of the input lie before it and after it (0 for a reader that
+    // looks no further than the block). Returns where the block is, with
+    // `got` bytes; 0 of them once the stream has ended or failed, or the
+    // limit is reached. Where `offset` is given, it receives the block's
+    // offset in the stream.
+    const uint8_t* Next(uint8_t* into, size_t size, size_t margin, size_t& got, uint64_t& number,
+                        uint64_t* offset = nullptr);
 
     // Starts over on `source`, nothing read from it yet.
     void Restart(golomb::Source* source);
@@ -35,6 +42,7 @@ public:
 
 private:
     golomb::Source* m_source;
+    MemorySource* m_memory; // m_source, where it is one
     std::mutex m_mutex;
     const uint64_t m_limit;
     uint64_t m_total;

@@ -98,8 +98,9 @@ bool StreamDecoder::ReadHeaderByte(uint8_t& byte)
     {
         if (!m_headerSet)
             m_headerSet = m_pool.Take();
-        m_readAt = m_headerSet->Block();
-        m_readEnd = m_readAt + ReadBlock(*m_headerSet, m_blockLimit, m_firstBlock);
+        const size_t got = ReadBlock(*m_headerSet, m_blockLimit, m_firstBlock);
+        m_readAt = m_headerSet->bytes;
+        m_readEnd = m_readAt + got;
         if (m_readAt == m_readEnd)
             return false;
     }
@@ -110,7 +111,8 @@ bool StreamDecoder::ReadHeaderByte(uint8_t& byte)
 size_t StreamDecoder::ReadBlock(BlockSet& set, size_t size, uint64_t& number)
 {
     set.input.Populate(BlockSet::kCarryRoom + size + BlockSet::kSlack);
-    set.length = m_blocks.Next(set.Block(), size, number, &set.offset);
+    set.bytes =
+        m_blocks.Next(set.Block(), size, BlockSet::kCarryRoom, set.length, number, &set.offset);
     return set.length;
 }
 
@@ -145,7 +147,7 @@ void StreamDecoder::TakeReadAhead(HeapVector<uint8_t>& into)
             const uint64_t end = std::min(set.offset + set.length, to);
             if (begin >= end)
                 return;
-            std::memcpy(into.data() + (begin - from), set.Block() + (begin - set.offset),
+            std::memcpy(into.data() + (begin - from), set.bytes + (begin - set.offset),
                         size_t(end - begin));
             gathered += end - begin;
         });
@@ -179,7 +181,7 @@ golomb::Status StreamDecoder::DecodeSymbols()
     // exact reader alone: building the lookup table would cost more than
     // the whole decode. Tests that choose a window keep the table.
     if (m_window == Window::Sampled && m_symbolCount <= kShortStreamSymbols &&
-        size_t(m_readEnd - m_headerSet->Block()) < m_blockLimit)
+        size_t(m_readEnd - m_headerSet->bytes) < m_blockLimit)
         return DecodeShort();
     m_narrowTable.Build(m_divisor, m_remainderBits, m_bytes);
     return ChooseWideWindow() ? DecodeAll(*m_wideTable) : DecodeAll(m_narrowTable);
@@ -189,8 +191,9 @@ golomb::Status StreamDecoder::DecodeShort()
 {
     // The exact reader loads 8 bytes at a time: the slack after the block
     // is read, though nothing in it is used.
-    std::memset(m_readEnd, 0, BlockSet::kSlack);
-    uint8_t* const base = m_headerSet->input.data();
+    if (!m_headerSet->InPlace())
+        std::memset(m_headerSet->Block() + m_headerSet->length, 0, BlockSet::kSlack);
+    const uint8_t* const base = m_headerSet->Base();
     uint8_t out[kShortStreamSymbols];
     // Word by word while the refills stay inside the data; the exact reader
     // takes the rest, and any word longer than a refill.

@@ -119,7 +119,7 @@ private:
     bool ReadHeader();
     bool ReadHeaderByte(uint8_t& byte);
     // Reads the next block of up to `size` bytes into `set`, its pages
-    // mapped first; the bytes read, 0 at the end.
+    // mapped first, or finds it in place; the bytes read, 0 at the end.
     size_t ReadBlock(BlockSet& set, size_t size, uint64_t& number);
 
     golomb::Status DecodeSymbols();
@@ -155,8 +155,8 @@ private:
     // stands in them: at the next header byte, and once the header is read,
     // at the first byte of the code stream, which is in block m_firstBlock.
     BlockSet* m_headerSet;
-    uint8_t* m_readAt;
-    uint8_t* m_readEnd;
+    const uint8_t* m_readAt;
+    const uint8_t* m_readEnd;
     uint64_t m_firstBlock;
     int64_t m_inputLength; // as the source tells it, -1 when unknown
     size_t m_blockSize;    // of the buffers

@@ -18,6 +18,18 @@ const size_t kMinBlockSize = 64 * 1024;
 // spare that a block denser in symbols than the last still fits, so that its
 // guess runs to the end. Tuned on the bench sets.
 const double kBlockRoomPlanned = 0.9;
+
+const size_t kCacheLine = 64;
+
+// The vector lanes read a block at two dozen places at once, which the
+// processor's prefetchers do not follow: a block read in place is brought
+// to cache first, as copying it did. Without this, decoding in place took
+// a tenth longer than decoding a copy (text, one core).
+void Prefetch(const uint8_t* begin, const uint8_t* end)
+{
+    for (const uint8_t* line = begin; line < end; line += kCacheLine)
+        __builtin_prefetch(line);
+}
 } // namespace
 
 StreamDecoder::Worker::Worker(size_t guessRoom)
@@ -39,7 +51,7 @@ template <class Table> golomb::Status StreamDecoder::DecodeAll(const Table& tabl
     m_carry = Carry();
     m_written = 0;
     // A file that fits its first block never starts a helper.
-    const int threads = size_t(m_readEnd - m_headerSet->Block()) == m_blockLimit
+    const int threads = size_t(m_readEnd - m_headerSet->bytes) == m_blockLimit
                             ? ThreadTeam::ForInput(m_threads, m_inputLength, m_blockLimit)
                             : 1;
     m_pool.Grow(threads + 1);
@@ -96,7 +108,7 @@ void StreamDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set
                 return;
             }
             set->turn = number - m_firstBlock;
-            set->start = set->Block();
+            set->start = set->bytes;
             set->end = set->start + got;
         }
         GuessBlock(table, self, *set);
@@ -117,16 +129,18 @@ void StreamDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set
 template <class Table>
 SpanInput<Table> StreamDecoder::SpanInputOver(const Table& table, Worker& self, BlockSet& set)
 {
-    return SpanInput<Table>{CodeBook<Table>{table, m_bytes, m_divisor, m_remainderBits},
-                            set.input.data(), set.end - kInputMargin, self.bytesPerSymbol,
-                            m_inLanes};
+    return SpanInput<Table>{CodeBook<Table>{table, m_bytes, m_divisor, m_remainderBits}, set.Base(),
+                            set.end - kInputMargin, self.bytesPerSymbol, m_inLanes};
 }
 
 // Decodes the set's code stream as a guess, before its turn.
 template <class Table>
 void StreamDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
 {
-    std::memset(set.end, 0, BlockSet::kSlack);
+    if (set.InPlace())
+        Prefetch(set.start, set.end);
+    else
+        std::memset(set.Block() + set.length, 0, BlockSet::kSlack);
     // A code word takes a bit at least: a block of n bytes decodes to no more
     // than GuessRoom(n) symbols, so a short block maps no more than it uses.
     const size_t room = BlockSet::GuessRoom(size_t(set.end - set.start));
@@ -146,9 +160,13 @@ void StreamDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
 template <class Table>
 bool StreamDecoder::JoinBlock(const Table& table, Worker& self, BlockSet& set)
 {
-    uint8_t* const from = set.start - m_carry.size;
-    std::memcpy(from, m_carry.bytes, m_carry.size);
-    const uint8_t* const base = set.input.data();
+    const uint8_t* const from = set.start - m_carry.size;
+    // In place, the bytes before the block are the carry already.
+    if (set.InPlace())
+        assert(std::memcmp(from, m_carry.bytes, size_t(m_carry.size)) == 0);
+    else
+        std::memcpy(set.Block() + (from - set.bytes), m_carry.bytes, size_t(m_carry.size));
+    const uint8_t* const base = set.Base();
     ExactReader reader = {base,
                           (from - base) * 8 + m_carry.bit,
                           (set.end - base) * 8,

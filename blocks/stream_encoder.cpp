@@ -19,8 +19,8 @@ size_t CodeBufferSize(size_t blockSize)
 } // namespace
 
 StreamEncoder::CodeSet::CodeSet(size_t blockSize)
-    : block(blockSize), code(CodeBufferSize(blockSize)), turn(0), next(nullptr), end(nullptr),
-      phase(0), bits(0)
+    : block(blockSize), code(CodeBufferSize(blockSize)), turn(0), begin(nullptr), next(nullptr),
+      end(nullptr), phase(0), bits(0)
 {
 }
 
@@ -135,7 +135,7 @@ void StreamEncoder::CountBlocks(SharedBlocks& blocks, ByteCounts& counts,
     while (const size_t got = ReadBlock(blocks, *set, number))
     {
         ByteTally tally;
-        tally.Count(set->block.data(), set->block.data() + got);
+        tally.Count(set->begin, set->begin + got);
         ByteCounts block = {};
         tally.AddTo(block);
         for (int byte = 0; byte < 256; ++byte)
@@ -205,7 +205,7 @@ void StreamEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks)
         }
         set->code.Populate(CodeBufferSize(got));
         set->turn = number;
-        set->next = set->block.data();
+        set->next = set->begin;
         set->end = set->next + got;
         set->tally.Clear();
         const auto join = [&](CodeSet& due)
@@ -223,7 +223,10 @@ void StreamEncoder::EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks)
 size_t StreamEncoder::ReadBlock(SharedBlocks& blocks, CodeSet& set, uint64_t& number)
 {
     set.block.Populate(m_blockSize);
-    return blocks.Next(set.block.data(), m_blockSize, number);
+    size_t got;
+    // The coder reads no byte past a block.
+    set.begin = blocks.Next(set.block.data(), m_blockSize, 0, got, number);
+    return got;
 }
 
 // Codes from `next` on into the code buffer after `phase` placeholder bits,
@@ -261,7 +264,7 @@ bool StreamEncoder::JoinBlock(const CodeTable& codes, CodeSet& set)
     // block is then coded again where the output stands.
     if (set.phase != m_output.Phase())
     {
-        set.next = set.block.data();
+        set.next = set.begin;
         set.tally.Clear();
         if (!CodeSome(codes, set, m_output.Phase()))
             return false;

@@ -71,10 +71,11 @@ private:
     struct CodeSet : HeapObject
     {
         explicit CodeSet(size_t blockSize);
-        ByteBuffer block;
+        ByteBuffer block; // for a block that is not read in place
         ByteBuffer code;
         uint64_t turn;
-        const uint8_t* next; // the first byte not yet coded
+        const uint8_t* begin; // the block, in `block` or in place
+        const uint8_t* next;  // the first byte not yet coded
         const uint8_t* end;
         int phase;       // placeholder bits before the code words in `code`
         uint64_t bits;   // in `code`, placeholders included
@@ -93,7 +94,8 @@ private:
     golomb::Status EncodeSymbols(const EncodingPlan& plan);
     void EncodeBlocks(const CodeTable& codes, SharedBlocks& blocks);
     // Reads the next block from `blocks` into the set, its pages mapped
-    // first; the bytes read, 0 at the end.
+    // first, or finds it in place; the bytes read, 0 at the end, from
+    // set.begin.
     size_t ReadBlock(SharedBlocks& blocks, CodeSet& set, uint64_t& number);
     bool CodeSome(const CodeTable& codes, CodeSet& set, int phase);
     bool JoinBlock(const CodeTable& codes, CodeSet& set);

@@ -4,6 +4,7 @@
 #include "golomb/golomb.h"
 #include "lib/memory_io.h"
 #include "tests/c_memory_reader.h"
+#include "tests/reading_source.h"
 #include "tests/reference_decoder.h"
 #include "tests/same_bytes.h"
 #include "tests/sample_text.h"
@@ -708,13 +709,13 @@ TEST(CApiTest, OneShotDecodeReservesOnlyWhatTheInputCanHold)
 }
 
 // A source that hands out one byte a read.
-class TrickleSource : public golomb::detail::MemorySource
+class TrickleSource : public ReadingSource
 {
 public:
-    using MemorySource::MemorySource;
+    using ReadingSource::ReadingSource;
     size_t Read(uint8_t* into, size_t size) override
     {
-        return MemorySource::Read(into, std::min<size_t>(size, 1));
+        return ReadingSource::Read(into, std::min<size_t>(size, 1));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "golomb/format.h"
 #include "tests/file_builder.h"
 #include "tests/memory_streams.h"
+#include "tests/reading_source.h"
 #include "tests/same_bytes.h"
 
 #include <gtest/gtest.h>
@@ -84,34 +85,42 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
         // Both lookup windows in blocks as large as the decoder likes, and
         // the file in 1 to 64 blocks, so that code words and the header run
         // across them; in vector lanes where the processor has them, and
-        // without.
+        // without; blocks read in place, as from memory, and copied, as
+        // from a file.
         const size_t blocks = 1 + file.size() / (1 + random() % 64);
         const struct
         {
             StreamDecoder::Window window;
             size_t blockLimit;
             bool lanes;
-        } ways[] = {{StreamDecoder::Window::Sampled, 0, true}, // short streams: no table
-                    {StreamDecoder::Window::Narrow, 0, true},
-                    {StreamDecoder::Window::Wide, 0, true},
-                    {StreamDecoder::Window::Sampled, blocks, true},
-                    {StreamDecoder::Window::Narrow, 0, false},
-                    {StreamDecoder::Window::Sampled, blocks, false}};
+            bool inPlace;
+        } ways[] = {{StreamDecoder::Window::Sampled, 0, true, true}, // short streams: no table
+                    {StreamDecoder::Window::Narrow, 0, true, true},
+                    {StreamDecoder::Window::Wide, 0, true, true},
+                    {StreamDecoder::Window::Sampled, blocks, true, true},
+                    {StreamDecoder::Window::Sampled, blocks, true, false},
+                    {StreamDecoder::Window::Narrow, 0, false, true},
+                    {StreamDecoder::Window::Sampled, blocks, false, true},
+                    {StreamDecoder::Window::Sampled, blocks, false, false}};
         for (const auto& way : ways)
         {
             Bytes output;
             uint64_t streamBytes = 0;
+            ReadingSource copied(file.data(), file.size());
             const golomb::Status status =
-                DecodeBytes(file, output, way.window, way.blockLimit, &streamBytes, way.lanes);
+                way.inPlace
+                    ? DecodeBytes(file, output, way.window, way.blockLimit, &streamBytes, way.lanes)
+                    : DecodeFrom(copied, output, way.window, way.blockLimit, &streamBytes,
+                                 way.lanes);
+            const std::string name =
+                "file " + std::to_string(i) + ", window " + std::to_string(int(way.window)) +
+                ", blocks of " + std::to_string(way.blockLimit) + ", lanes " +
+                std::to_string(way.lanes) + ", in place " + std::to_string(way.inPlace);
             ASSERT_EQ(status,
                       expected.complete ? golomb::Status::Complete : golomb::Status::Truncated)
-                << "file " << i << ", window " << int(way.window) << ", blocks of "
-                << way.blockLimit << ", lanes " << way.lanes;
-            ASSERT_TRUE(SameBytes(output, expected.output))
-                << "file " << i << ", window " << int(way.window) << ", blocks of "
-                << way.blockLimit << ", lanes " << way.lanes;
-            ASSERT_EQ(streamBytes, expected.complete ? expected.streamBytes : 0)
-                << "file " << i << ", blocks of " << way.blockLimit << ", lanes " << way.lanes;
+                << name;
+            ASSERT_TRUE(SameBytes(output, expected.output)) << name;
+            ASSERT_EQ(streamBytes, expected.complete ? expected.streamBytes : 0) << name;
         }
     }
 }

@@ -3,6 +3,7 @@
 // the decoder reads ahead, and the input's end told from a cut stream.
 #include "golomb/golomb.h"
 #include "lib/memory_io.h"
+#include "tests/reading_source.h"
 #include "tests/same_bytes.h"
 #include "tests/sample_text.h"
 
@@ -200,17 +201,17 @@ TEST(JoinedDecoderTest, CppJoinedDecoderCarriesASourcesException)
     joined.insert(joined.end(), second.begin(), second.end());
     // Throws at a read that starts past the first stream: the first block
     // read holds that stream whole, and the second stream's reads throw.
-    struct Throwing : golomb::detail::MemorySource
+    struct Throwing : ReadingSource
     {
         Throwing(const Bytes& data, size_t limit)
-            : MemorySource(data.data(), data.size()), given(0), limit(limit)
+            : ReadingSource(data.data(), data.size()), given(0), limit(limit)
         {
         }
         size_t Read(uint8_t* into, size_t size) override
         {
             if (given > limit)
                 throw std::runtime_error("thrown");
-            const size_t got = MemorySource::Read(into, size);
+            const size_t got = ReadingSource::Read(into, size);
             given += got;
             return got;
         }

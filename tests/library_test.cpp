@@ -1,6 +1,7 @@
 #include "golomb/golomb.h"
 #include "tests/memory_streams.h"
 #include "tests/process_runner.h"
+#include "tests/reading_source.h"
 #include "tests/same_bytes.h"
 
 #include <gtest/gtest.h>
@@ -128,18 +129,18 @@ public:
     Thrown() : std::runtime_error("thrown") {}
 };
 
-class ThrowingSource : public golomb::detail::MemorySource
+class ThrowingSource : public ReadingSource
 {
 public:
     ThrowingSource(const Bytes& data, int limit)
-        : MemorySource(data.data(), data.size()), m_left(limit)
+        : ReadingSource(data.data(), data.size()), m_left(limit)
     {
     }
     size_t Read(uint8_t* into, size_t size) override
     {
         if (--m_left == 0)
             throw Thrown();
-        return MemorySource::Read(into, std::min<size_t>(size, 4096));
+        return ReadingSource::Read(into, std::min<size_t>(size, 4096));
     }
 
 private:
