@@ -48,7 +48,7 @@ struct BlockSet : HeapObject
     ByteBuffer input;
     ByteBuffer output;
     uint64_t turn;        // blocks of the code stream before it
-    uint64_t offset;      // of Block() in the stream
+    uint64_t offset;      // of the block in the stream
     size_t length;        // bytes of the block
     const uint8_t* bytes; // the block: at Block(), or in place
     const uint8_t* start; // the code stream in it

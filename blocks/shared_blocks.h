@@ -10,13 +10,13 @@
 namespace golomb::detail
 {
 
+class MemorySource;
+
 // Hands the blocks of a stream out to several threads, each reading into its
 // own buffer: every thread then reads and works on cache it owns, and no
 // thread waits for another except while one reads. Input already in
 // memory is not copied: a block is read where it lies. Blocks are numbered in
 // stream order, for work that must put its results back in that order.
-class MemorySource;
-
 class SharedBlocks
 {
 public:
