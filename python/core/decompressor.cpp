@@ -63,7 +63,7 @@ public:
     {
         ObjectLock lock(m_mutex);
         const Py_ssize_t limit = SizeArgument(maxLength);
-        if (m_eof)
+        if (Eof())
         {
             PyErr_SetString(PyExc_EOFError, "End of stream already reached");
             throw py::error_already_set();
@@ -114,12 +114,12 @@ public:
         }
         ResizeBytes(output, filled);
         KeepInput(data, fromHeld);
-        m_eof = m_streamDone && m_stageBegin == m_stageEnd;
         m_needsInput = !m_streamDone && m_stageBegin == m_stageEnd && filled < want;
         return output;
     }
 
-    bool Eof() const { return m_eof; }
+    // The stream is complete and all its output given.
+    bool Eof() const { return m_streamDone && m_stageBegin == m_stageEnd; }
     const py::bytes& UnusedData() const { return m_unusedData; }
     bool NeedsInput() const { return m_needsInput; }
 
@@ -237,7 +237,6 @@ private:
     size_t m_stageEnd = 0;
     // The decoder completed the stream; its output may still be staged.
     bool m_streamDone = false;
-    bool m_eof = false;
     py::bytes m_unusedData = py::bytes("");
     bool m_needsInput = true;
 };
