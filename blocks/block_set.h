@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <cstring>
+
 namespace golomb::detail
 {
 
@@ -44,6 +46,13 @@ struct BlockSet : HeapObject
     bool InPlace() { return bytes != Block(); }
     // Where bit positions in the block count from: kCarryRoom bytes before it.
     const uint8_t* Base() const { return bytes - kCarryRoom; }
+    // Zeroes the slack after a block read into the set, which 8-byte loads
+    // at its end read; a block in place has the input's own bytes there.
+    void ClearSlack()
+    {
+        if (!InPlace())
+            std::memset(Block() + length, 0, kSlack);
+    }
 
     ByteBuffer input;
     ByteBuffer output;

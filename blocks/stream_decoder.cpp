@@ -191,8 +191,7 @@ golomb::Status StreamDecoder::DecodeShort()
 {
     // The exact reader loads 8 bytes at a time: the slack after the block
     // is read, though nothing in it is used.
-    if (!m_headerSet->InPlace())
-        std::memset(m_headerSet->Block() + m_headerSet->length, 0, BlockSet::kSlack);
+    m_headerSet->ClearSlack();
     const uint8_t* const base = m_headerSet->Base();
     uint8_t out[kShortStreamSymbols];
     // Word by word while the refills stay inside the data; the exact reader

@@ -139,8 +139,7 @@ void StreamDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
 {
     if (set.InPlace())
         Prefetch(set.start, set.end);
-    else
-        std::memset(set.Block() + set.length, 0, BlockSet::kSlack);
+    set.ClearSlack();
     // A code word takes a bit at least: a block of n bytes decodes to no more
     // than GuessRoom(n) symbols, so a short block maps no more than it uses.
     const size_t room = BlockSet::GuessRoom(size_t(set.end - set.start));
