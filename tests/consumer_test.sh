@@ -30,6 +30,27 @@ check "$scratch/restore"
 # shellcheck disable=SC2086
 cc -std=c11 -Wall -Wextra -Werror "$source/tests/consumer/restore.c" -o "$scratch/restore_c" $flags
 check "$scratch/restore_c"
+# The README's own programs, as printed: its C program, its C++ one through
+# its CMake lines.
+readme_block() {
+    awk -v fence="\`\`\`$1" '$0 == fence {on = 1; next} on && $0 == "```" {exit} on' \
+        "$source/README.md"
+}
+mkdir "$scratch/readme"
+readme_block cpp >"$scratch/readme/restore.cpp"
+{
+    echo 'cmake_minimum_required(VERSION 3.16)'
+    echo 'project(readme_consumer LANGUAGES CXX)'
+    readme_block cmake
+} >"$scratch/readme/CMakeLists.txt"
+cmake -S "$scratch/readme" -B "$scratch/readme/build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$scratch/readme/build" >/dev/null
+check "$scratch/readme/build/restore"
+readme_block c >"$scratch/readme/unpack.c"
+# shellcheck disable=SC2086
+cc -std=c11 -Wall -Wextra -Werror "$scratch/readme/unpack.c" -o "$scratch/unpack" $flags
+LD_LIBRARY_PATH="$prefix/lib" "$scratch/unpack" "$source/examples/poem.txt.gol" |
+    cmp - "$source/examples/poem.txt"
 # The shared library has its major version in its name, and exports the
 # golomb_ and golomb:: names only.
 soname=$(objdump -p "$prefix/lib/libgolomb.so" | awk '/SONAME/ {print $2}')
