@@ -63,7 +63,8 @@ private:
     // byte not in the table, has no bits and length kLongPair. Empty when
     // not built: every byte then takes the careful path.
     HeapVector<uint64_t> m_pairs;
-    int m_longest; // bits of the longest code word in use
+    int m_longest;     // bits of the longest code word in use
+    bool m_fetchAhead; // whether the fast loop fetches pairs ahead
 };
 
 } // namespace golomb::detail

@@ -74,7 +74,7 @@ Choice Best(const Ranking& ranking, size_t tableSize)
 
 } // namespace
 
-EncodingPlan::EncodingPlan(const ByteCounts& counts) : m_symbolCount(0), m_divisor(0)
+EncodingPlan::EncodingPlan(const ByteCounts& counts) : m_symbolCount(0), m_fileSize(0), m_divisor(0)
 {
     m_table.reserve(256);
     Replan(counts);
@@ -133,6 +133,7 @@ void EncodingPlan::Replan(const ByteCounts& counts)
         }
     }
     m_divisor = best.divisor;
+    m_fileSize = best.size;
     m_table.assign(ranking.bytes, ranking.bytes + tableSize);
     for (size_t i = 0; i < ranking.size; ++i)
         m_index[ranking.bytes[i]] = uint32_t(i);

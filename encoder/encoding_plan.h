@@ -32,6 +32,8 @@ public:
     const HeapVector<uint8_t>& GetTable() const { return m_table; }
     uint32_t GetDivisor() const { return m_divisor; }
     uint64_t GetSymbolCount() const { return m_symbolCount; }
+    // The bytes of the file this plan makes: header, table and code words.
+    uint64_t GetFileSize() const { return m_fileSize; }
     // The symbol index of `byte`: its position in the table, or for 0x00 left
     // out of it, the first index past the table's end.
     uint32_t IndexOf(uint8_t byte) const { return m_index[byte]; }
@@ -46,6 +48,7 @@ private:
     uint32_t m_index[256];
     bool m_present[256];
     uint64_t m_symbolCount;
+    uint64_t m_fileSize;
     uint32_t m_divisor;
 };
 

@@ -14,6 +14,9 @@
 #include <iterator>
 #include <random>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 // The library's internals, which these tests and tools reach into.
 using namespace golomb::detail;
 
@@ -407,6 +410,40 @@ TEST(EncoderTest, InputReorderedBetweenPassesIsCodedAsRead)
     const Bytes reversed(input.rbegin(), input.rend());
     EXPECT_TRUE(RestoredAfterChange(input, reversed) == reversed)
         << "the file does not hold the input as read";
+}
+
+TEST(EncoderTest, CodingLoopReadsNothingPastItsInput)
+{
+    // Random bytes take the fast loop that fetches pairs ahead of the bytes
+    // it codes. Each input ends where an unreadable page begins, at every
+    // step alignment of its last bytes and at lengths around the first
+    // that fetches ahead at all.
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t span = 4 * page;
+    void* const mapped =
+        mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    uint8_t* const region = static_cast<uint8_t*>(mapped);
+    ASSERT_EQ(mprotect(region + span, page, PROT_NONE), 0);
+    const Bytes random = RandomBytes(span, false, 12);
+    for (size_t size : {size_t(54), size_t(55), size_t(60), span - 5, span - 4, span - 3, span - 2,
+                        span - 1, span})
+    {
+        uint8_t* const input = region + span - size;
+        std::copy(random.begin(), random.begin() + ptrdiff_t(size), input);
+        ByteCounts counts = {};
+        for (size_t i = 0; i < size; ++i)
+            ++counts[input[i]];
+        const EncodingPlan plan(counts);
+        const CodeTable codes(plan, true);
+        Bytes code(32 * size + 64);
+        BitPacker packer(code.data());
+        ByteTally tally;
+        const uint8_t* p = input;
+        EXPECT_TRUE(codes.Encode(p, input + size, packer, code.size(), tally)) << size;
+        EXPECT_EQ(p, input + size) << size;
+    }
+    munmap(mapped, span + page);
 }
 
 TEST(EncoderTest, BlockPhasesAreWhereEachBlocksCodeWordsStart)
