@@ -144,7 +144,7 @@ void StreamDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
     // than GuessRoom(n) symbols, so a short block maps no more than it uses.
     const size_t room = BlockSet::GuessRoom(size_t(set.end - set.start));
     set.output.Populate(BlockSet::kBridgeRoom + room);
-    self.scratch.ahead.Populate(room);
+    self.scratch.Populate(room);
     set.guessed =
         DecodeGuess(set.guess, set.start, SpanInputOver(table, self, set),
                     set.output.data() + BlockSet::kBridgeRoom, self.guessRoom, self.scratch);

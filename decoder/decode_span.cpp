@@ -16,20 +16,20 @@ namespace
 const int kGuesses = 2;
 // Below this many input bytes per cursor, guessing does not pay.
 const size_t kMinSegment = 4096;
-// The guesses here take no more than this part of the buffer: their sizes
-// were tuned with a buffer a third of the size the vector lanes take.
-const size_t kScalarBufferPart = 3;
+// The guesses here take no more than this part of a guess's room: their
+// sizes were tuned with it.
+const size_t kScalarRoomPart = 3;
 
 // Spreads up to kGuesses guesses evenly over the input after `main`, each no
 // further than the output room can likely take: every cursor's output must
 // fit its share of `room`. Returns how many started, in stream order.
 template <class Table>
 int StartGuesses(Guess* guesses, const BitCursor& main, const SpanInput<Table>& run, size_t room,
-                 ByteBuffer& buffer)
+                 SpanScratch& scratch)
 {
     if (main.in >= run.inLast)
         return 0;
-    const size_t share = std::min(room, buffer.size() / kScalarBufferPart) / (kGuesses + 1);
+    const size_t share = std::min(room, scratch.guessRoom / kScalarRoomPart) / (kGuesses + 1);
     const size_t segment =
         std::min(size_t(run.inLast - main.in) / (kGuesses + 1), InputFitting(share, run));
     if (segment < kMinSegment)
@@ -41,7 +41,8 @@ int StartGuesses(Guess* guesses, const BitCursor& main, const SpanInput<Table>& 
         // Each stops where the next starts; the last runs on.
         const int64_t stop =
             i + 1 < kGuesses ? BitPosition(BitCursor{start + segment, 0, 0}, run.base) : kNoStop;
-        if (!StartGuess(guesses[started], start, stop, run, buffer.data() + i * share, share))
+        if (!StartGuess(guesses[started], start, stop, run, scratch.ahead.data() + i * share,
+                        share))
             break;
         ++started;
     }
@@ -162,7 +163,7 @@ void DecodeSpan(Span& result, const SpanInput<Table>& run, SpanScratch& scratch)
         DecodeSpanInLanes(span, run, scratch);
     Guess guesses[kGuesses];
     int first = 0; // the guess the span meets next
-    int active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, scratch.ahead);
+    int active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, scratch);
     while (CanRound(span, run.inLast))
     {
         const int64_t next =
@@ -187,7 +188,7 @@ void DecodeSpan(Span& result, const SpanInput<Table>& run, SpanScratch& scratch)
         if (++first == active)
         {
             first = 0;
-            active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, scratch.ahead);
+            active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, scratch);
         }
     }
     result = span;

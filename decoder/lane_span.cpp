@@ -21,7 +21,28 @@ struct Lanes : HeapObject
     int started;
 };
 
-SpanScratch::SpanScratch(size_t room) : ahead(room) {}
+namespace
+{
+// The room the lanes share for a span whose guess has `guessRoom`: a quarter
+// more. A block is read to fill 0.9 of its guess's room, and each lane
+// plans to fill kGuessRoomPlanned of its share, so that a denser stretch
+// does not cut it short. Shares of the guess's room alone cover a little
+// less input than the block holds: the last lane, which runs on to the end,
+// then ran out of room, and one cursor decoded the rest alone. Tuned on the
+// bench sets: a quarter more took text and binary a tenth less time on
+// one core, half more no less.
+size_t LaneRoom(size_t guessRoom)
+{
+    return guessRoom + guessRoom / 4;
+}
+} // namespace
+
+SpanScratch::SpanScratch(size_t guessRoom) : guessRoom(guessRoom), ahead(LaneRoom(guessRoom)) {}
+
+void SpanScratch::Populate(size_t room)
+{
+    ahead.Populate(LaneRoom(room));
+}
 
 SpanScratch::~SpanScratch() = default;
 

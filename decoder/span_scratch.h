@@ -18,11 +18,18 @@ struct Lanes;
 class SpanScratch
 {
 public:
-    explicit SpanScratch(size_t room);
+    // For spans whose own guess has `guessRoom` bytes of output.
+    explicit SpanScratch(size_t guessRoom);
     ~SpanScratch();
     SpanScratch(const SpanScratch&) = delete;
     SpanScratch& operator=(const SpanScratch&) = delete;
 
+    // Maps the pages that a span whose guess has `room` bytes (at most
+    // guessRoom) may write ahead of it.
+    void Populate(size_t room);
+
+    const size_t guessRoom;
+    // The lanes' shares; the scalar guesses take the front of it.
     ByteBuffer ahead;
     Lanes& GetLanes();
     size_t MemoryBytes() const;
