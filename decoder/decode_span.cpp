@@ -39,7 +39,7 @@ int StartGuesses(Guess* guesses, const BitCursor& main, const SpanInput<Table>& 
     // left it a third as many symbols or fewer, and took a twentieth off
     // the time of a stream decoded here throughout (geometric).
     if (rest - (kGuesses + 1) * segment < (kGuesses + 1) * kMinSegment &&
-        double(rest / (kGuesses + 1)) <= double(share) * run.bytesPerSymbol)
+        double(rest / (kGuesses + 1)) <= InputFilling(share, run))
         segment = rest / (kGuesses + 1);
     if (segment < kMinSegment)
         return 0;

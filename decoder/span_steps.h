@@ -42,11 +42,17 @@ inline bool StartGuess(Guess& guess, const uint8_t* start, int64_t stop,
 // guess short. Tuned on the bench sets; 0.8 to 0.9 decode alike.
 const double kGuessRoomPlanned = 0.85;
 
-// The input whose symbols will likely fit `room` bytes of output, judged by
-// the symbols so far.
+// The input whose symbols would fill `room` bytes of output, judged by the
+// symbols so far.
+template <class Table> inline double InputFilling(size_t room, const SpanInput<Table>& run)
+{
+    return double(room) * run.bytesPerSymbol;
+}
+
+// The input whose symbols will likely fit `room` bytes of output.
 template <class Table> inline size_t InputFitting(size_t room, const SpanInput<Table>& run)
 {
-    return size_t(double(room) * run.bytesPerSymbol * kGuessRoomPlanned);
+    return size_t(InputFilling(room, run) * kGuessRoomPlanned);
 }
 
 // One round with its checks done: a code word too long for a round is
