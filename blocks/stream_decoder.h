@@ -2,6 +2,7 @@
 
 #include "blocks/block_pool.h"
 #include "blocks/block_set.h"
+#include "blocks/buffer_sink.h"
 #include "blocks/progress.h"
 #include "blocks/shared_blocks.h"
 #include "blocks/thread_team.h"
@@ -145,6 +146,10 @@ private:
     uint8_t Lookup(uint32_t index) const { return TableByte(m_bytes, index); }
 
     golomb::Sink* m_output;
+    // The caller's buffer that m_output writes to, when the blocks are
+    // decoded on one thread: each block's output is copied there as soon as
+    // it is decoded, to a place known before, which the lanes warm.
+    BufferSink* m_warmOutput;
     SharedBlocks m_blocks;
     ParsedHeader m_header;
     uint32_t m_divisor;

@@ -3,6 +3,7 @@
 #include "blocks/stream_decoder.h"
 
 #include "decoder/exact_reader.h"
+#include "format/cache_line.h"
 
 #include <algorithm>
 #include <cassert>
@@ -18,8 +19,6 @@ const size_t kMinBlockSize = 64 * 1024;
 // spare that a block denser in symbols than the last still fits, so that its
 // guess runs to the end. Tuned on the bench sets.
 const double kBlockRoomPlanned = 0.9;
-
-const size_t kCacheLine = 64;
 
 // The vector lanes read a block at two dozen places at once, which the
 // processor's prefetchers do not follow: a block read in place is brought
@@ -54,6 +53,7 @@ template <class Table> golomb::Status StreamDecoder::DecodeAll(const Table& tabl
     const int threads = size_t(m_readEnd - m_headerSet->bytes) == m_blockLimit
                             ? ThreadTeam::ForInput(m_threads, m_inputLength, m_blockLimit)
                             : 1;
+    m_warmOutput = threads == 1 ? dynamic_cast<BufferSink*>(m_output) : nullptr;
     m_pool.Grow(threads + 1);
     while (int(m_workers.size()) < threads)
     {
@@ -145,6 +145,14 @@ void StreamDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
     const size_t room = BlockSet::GuessRoom(size_t(set.end - set.start));
     set.output.Populate(BlockSet::kBridgeRoom + room);
     self.scratch.Populate(room);
+    // Copying a block's output into a caller's buffer whose lines are not in
+    // cache waits on memory, a sixth of a one-core decode of text. With the
+    // lines brought to cache while the block decodes, text and binary took
+    // a tenth less time, geometric a twentieth.
+    if (m_warmOutput)
+        self.scratch.Warm(m_warmOutput->Next(), std::min(room, m_warmOutput->Room()));
+    else
+        self.scratch.Warm(nullptr, 0);
     set.guessed =
         DecodeGuess(set.guess, set.start, SpanInputOver(table, self, set),
                     set.output.data() + BlockSet::kBridgeRoom, self.guessRoom, self.scratch);

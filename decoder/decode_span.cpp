@@ -3,6 +3,7 @@
 #include "decoder/code_word_table.h"
 #include "decoder/lane_span.h"
 #include "decoder/span_steps.h"
+#include "format/cache_line.h"
 
 #include <algorithm>
 #include <limits>
@@ -75,10 +76,15 @@ template <class Table> void AdvanceGuess(Guess& guess, const SpanInput<Table>& r
 // in registers: stores through an output pointer could alias anything in
 // memory. It stops after a round in which a cursor met a code word too long
 // for it, which the checked rounds then take.
+//
+// A round also brings a line of `warm` to cache, no less than the cursors'
+// rounds write: the output's place after the span.
 template <int N, class Table>
 void RunCursors(BitCursor* const* cursors, uint8_t** const* outs, const CodeBook<Table>& book,
-                size_t rounds)
+                size_t rounds, uint8_t*& warm, const uint8_t* warmEnd)
 {
+    static_assert(N * kStepsPerRound * CodeWordEntry::kSymbolsPerEntry <= kCacheLine,
+                  "a line a round keeps ahead of the output");
     const CodeBook<Table> code = book;
     BitCursor cursor[N];
     uint8_t* out[N];
@@ -89,6 +95,11 @@ void RunCursors(BitCursor* const* cursors, uint8_t** const* outs, const CodeBook
     }
     for (size_t round = 0; round < rounds; ++round)
     {
+        if (warm < warmEnd)
+        {
+            __builtin_prefetch(warm, 1);
+            warm += kCacheLine;
+        }
         bool stuck = false;
         for (int i = 0; i < N; ++i)
             stuck |= DecodeRound(cursor[i], code, out[i]) == kLongCodeWord;
@@ -123,7 +134,8 @@ size_t RoundsWithin(Position position, Position last, Step step)
 // as many rounds as none of them can run out of input, room or count and
 // the span cannot pass `until`.
 template <class Table>
-void Burst(Span& span, Guess* guesses, int count, const SpanInput<Table>& run, int64_t until)
+void Burst(Span& span, Guess* guesses, int count, const SpanInput<Table>& run, int64_t until,
+           SpanScratch& scratch)
 {
     // `until` may be kNoStop: the difference is taken unsigned, once `until`
     // is ahead.
@@ -152,11 +164,11 @@ void Burst(Span& span, Guess* guesses, int count, const SpanInput<Table>& run, i
     static_assert(kGuesses == 2, "a burst runs at most three cursors");
     uint8_t* const before = span.out;
     if (running == 1)
-        RunCursors<1>(cursors, outs, run.code, rounds);
+        RunCursors<1>(cursors, outs, run.code, rounds, scratch.warmNext, scratch.warmEnd);
     else if (running == 2)
-        RunCursors<2>(cursors, outs, run.code, rounds);
+        RunCursors<2>(cursors, outs, run.code, rounds, scratch.warmNext, scratch.warmEnd);
     else
-        RunCursors<3>(cursors, outs, run.code, rounds);
+        RunCursors<3>(cursors, outs, run.code, rounds, scratch.warmNext, scratch.warmEnd);
     span.left -= uint32_t(span.out - before);
 }
 
@@ -177,7 +189,7 @@ void DecodeSpan(Span& result, const SpanInput<Table>& run, SpanScratch& scratch)
     {
         const int64_t next =
             first < active ? guesses[first].boundaries[guesses[first].next] : kNoStop;
-        Burst(span, guesses + first, active - first, run, next);
+        Burst(span, guesses + first, active - first, run, next, scratch);
         // Checked rounds after a burst catch a code word too long for it,
         // and carry the span over the boundaries of the guess it meets.
         if (!CanRound(span, run.inLast))

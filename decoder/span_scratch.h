@@ -3,6 +3,7 @@
 #include "format/byte_buffer.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace golomb::detail
@@ -28,9 +29,20 @@ public:
     // guessRoom) may write ahead of it.
     void Populate(size_t room);
 
+    // Output the thread writes to soon after its spans, `size` bytes from
+    // `next`: the lanes bring a few of its lines to cache a round, ahead
+    // of the writes. None where the output's place is not known.
+    void Warm(uint8_t* next, size_t size)
+    {
+        warmNext = next;
+        warmEnd = next + size;
+    }
+
     const size_t guessRoom;
     // The lanes' shares; the scalar guesses take the front of it.
     ByteBuffer ahead;
+    uint8_t* warmNext = nullptr;
+    uint8_t* warmEnd = nullptr;
     Lanes& GetLanes();
     size_t MemoryBytes() const;
 

@@ -1,10 +1,10 @@
 // The C interface's one-shot calls, buffer to buffer on the calling thread.
 #include "lib/c_one_shot.h"
 
+#include "blocks/buffer_sink.h"
 #include "blocks/stream_decoder.h"
 #include "blocks/stream_encoder.h"
 #include "format/byte_order.h"
-#include "lib/buffer_sink.h"
 #include "lib/c_status.h"
 #include "lib/memory_io.h"
 #include <golomb.h>

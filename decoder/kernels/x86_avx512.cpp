@@ -16,7 +16,7 @@ namespace golomb::detail
 // Only these functions use the instructions; the dispatch asks
 // Avx512LanesSupported first.
 #define LANE_TARGET                                                                                \
-    __attribute__((target("avx512f,avx512bw,avx512cd,avx512dq,avx512vbmi,avx512ifma")))
+    __attribute__((target("avx512f,avx512bw,avx512cd,avx512dq,avx512vbmi,avx512ifma,prfchw")))
 
 namespace
 {
@@ -112,8 +112,15 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
                      _mm512_cmple_epu64_mask(out[g], outLast[g]);
     }
     uint32_t paused = 0;
+    uint8_t* warm = lanes.warmNext;
     for (;;)
     {
+        if (warm < lanes.warmEnd)
+        {
+            for (int line = 0; line < LaneSet::kWarmLines; ++line)
+                _m_prefetchw(warm + kCacheLine * line);
+            warm += kCacheLine * LaneSet::kWarmLines;
+        }
         bool anyRunning = false;
         for (int g = 0; g < kGroups; ++g)
             anyRunning |= running[g] != 0;
@@ -177,6 +184,7 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
                          _mm512_mask_cmple_epu64_mask(moving, out[g], outLast[g]);
         }
     }
+    lanes.warmNext = warm;
     for (int g = 0; g < kGroups; ++g)
     {
         _mm512_storeu_si512(lanes.position + kPerRegister * g, position[g]);

@@ -8,8 +8,10 @@ namespace golomb::detail
 {
 
 // A sink into a caller's buffer of fixed capacity: a write that does not fit
-// fails, writes nothing, and says so.
-class BufferSink : public golomb::Sink
+// fails, writes nothing, and says so. Final, as MemorySource is: the block
+// layer asks where its next bytes land, and no sink that writes elsewhere
+// may be taken for one.
+class BufferSink final : public golomb::Sink
 {
 public:
     BufferSink(void* dst, size_t capacity)
@@ -29,6 +31,10 @@ public:
         m_size += size;
         return true;
     }
+
+    // Where the next write lands, and the room from there.
+    uint8_t* Next() const { return m_dst + m_size; }
+    size_t Room() const { return m_capacity - m_size; }
 
     size_t Size() const { return m_size; }
     bool Full() const { return m_full; }
