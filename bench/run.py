@@ -13,6 +13,7 @@ memory of a run do not depend on the input's size.
 """
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -76,9 +77,26 @@ def wall_once(command):
     return time.monotonic() - start
 
 
+def output_folder(data):
+    """Where the timed runs write, and what it is: a folder on tmpfs, so
+    that neither the disk's writeback nor a file system's journal blurs the
+    figures, which then time the tools and the page cache; the data's own
+    folder where /dev/shm is not a tmpfs this can write to."""
+    shm = "/dev/shm"
+    with open("/proc/mounts") as f:
+        mounts = [line.split() for line in f]
+    if any(m[1] == shm and m[2] == "tmpfs" for m in mounts if len(m) > 2) and \
+            os.access(shm, os.W_OK):
+        return tempfile.mkdtemp(prefix="golomb-bench-", dir=shm), "tmpfs"
+    return data, "the data's file system"
+
+
 class Bench:
-    def __init__(self, build, runs):
+    def __init__(self, build, runs, outputs, written):
         self.runs = runs
+        # The folder the timed runs write to, and what it is.
+        self.outputs = outputs
+        self.written = written
         app = os.path.join(build, "app")
         self.classic_decode = os.path.join(app, "golomb-decode")
         self.classic_encode = os.path.join(app, "golomb-encode")
@@ -96,7 +114,7 @@ class Bench:
         """Encodes `src` with every tool, checks the round trip and times
         both directions."""
         gol, gz, zst, xz = src + ".gol", src + ".gz", src + ".zst", src + ".xz"
-        out = src + ".out"
+        out = os.path.join(self.outputs, os.path.basename(src) + ".out")
         subprocess.run([self.classic_encode, src, gol], check=True, stdout=subprocess.DEVNULL)
         subprocess.run("gzip -c %s > %s" % (q(src), q(gz)), shell=True, check=True)
         subprocess.run(["zstd", "-q", "-f", src, "-o", zst], check=True)
@@ -361,7 +379,7 @@ def stage_costs(bench, data, memory):
     print("|---|" + "---:|" * (8 + len(MODELLED_THREADS)))
     for name in SETS:
         src = os.path.join(data, name)
-        out = src + ".out"
+        out = os.path.join(bench.outputs, name + ".out")
         # dd moves the data as golomb does, a block a system call; cat would
         # copy inside the kernel.
         dd = "dd bs=128K status=none if=%s of=%s"
@@ -385,16 +403,16 @@ CHART_TOOLS = {"golomb": "golomb -T0", "golomb, generic kernel": "golomb -T0 gen
                "golomb-decode/-encode": "golomb", "zstd": "zstd", "gzip": "gzip", "cat": "cat"}
 
 
-def machine_line():
-    """What the chart was measured on."""
+def machine_line(written):
+    """What the chart was measured on; `written`: where the outputs went."""
     model = "an unknown processor"
     with open("/proc/cpuinfo") as f:
         for line in f:
             if line.startswith("model name"):
                 model = line.split(":", 1)[1].strip()
                 break
-    return "%d cores of %s, %s; output to a file on the same file system; %s" % (
-        os.cpu_count(), model, os.uname().sysname + " " + os.uname().release,
+    return "%d cores of %s, %s; output to a file on %s; %s" % (
+        os.cpu_count(), model, os.uname().sysname + " " + os.uname().release, written,
         time.strftime("%Y-%m-%d"))
 
 
@@ -406,7 +424,8 @@ def write_chart(bench, path):
                 times[direction][(name, shown)] = wall * 1000
     for (name, direction), wall in bench.xz.items():
         times[direction][(name, "xz")] = wall * 1000
-    chart.write_svg(path, machine_line(), SETS, times["decode"], times["encode"], bench.sizes)
+    chart.write_svg(path, machine_line(bench.written), SETS, times["decode"], times["encode"],
+                    bench.sizes)
     print("\nThe chart: %s" % path)
 
 
@@ -429,7 +448,9 @@ def main():
     runs = int(args[1]) if len(args) > 1 else 7
     data = os.path.join(build, "bench-data")
     subprocess.run([sys.executable, os.path.join(HERE, "datasets.py"), data], check=True)
-    bench = Bench(build, runs)
+    outputs, written = output_folder(data)
+    bench = Bench(build, runs, outputs, written)
+    print("The timed runs write to %s (%s)." % (outputs, written))
     for name in SETS:
         bench.measure(name, os.path.join(data, name))
     if "--large" in sys.argv:
@@ -442,6 +463,8 @@ def main():
     python_calls(bench, build, data)
     stage_costs(bench, data, memory)
     write_chart(bench, os.path.join(build, "bench-chart.svg"))
+    if outputs != data:
+        shutil.rmtree(outputs)
 
 
 if __name__ == "__main__":
