@@ -1,7 +1,7 @@
 // Repeats the code stream of arbitrary bytes into a stream long enough for
 // the vector lanes and holds them to the scalar loop, which the decode
 // target holds to the bit-by-bit model: the same bytes, the same outcome.
-// Without AVX-512 VBMI and IFMA there are no lanes to compare; the target
+// Without AVX-512 VBMI, VBMI2 and IFMA there are no lanes to compare; the target
 // says so once and tests nothing.
 #include "tests/memory_streams.h"
 
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         static bool told = false;
         if (!told)
-            std::fprintf(stderr, "lanes_fuzzer: no AVX-512 VBMI and IFMA here: nothing tested\n");
+            std::fprintf(stderr,
+                         "lanes_fuzzer: no AVX-512 VBMI, VBMI2 and IFMA here: nothing tested\n");
         told = true;
         return 0;
     }

@@ -142,7 +142,7 @@ TEST(DifferentialTest, DisabledCpuFeaturesKeepTheGenericKernel)
 TEST(DifferentialTest, VectorLanesMatchTheReference)
 {
     if (!VectorLanesAvailable())
-        GTEST_SKIP() << "no AVX-512 VBMI and IFMA here: the vector lanes cannot run";
+        GTEST_SKIP() << "no AVX-512 VBMI, VBMI2 and IFMA here: the vector lanes cannot run";
     const struct
     {
         int divisor;
@@ -150,15 +150,17 @@ TEST(DifferentialTest, VectorLanesMatchTheReference)
         uint32_t maxQuotient; // quotients below this, mostly
         uint32_t longEvery;   // a quotient of 40 to 3000 every so many words, 0 for none
         int announced;        // the count: -1 fewer than there are, 0 exact, 1 more
+        bool endsInZero;      // the table's last byte is 0x00; otherwise none is
     } cases[] = {
-        {64, 256, 4, 0, 0},   // 7 to 10 bits a word, as random bytes
-        {200, 256, 4, 0, 0},  // 9 to 12 bits, indexes past the table
-        {255, 256, 2, 0, -1}, // the widest remainder, the count ends early
-        {16, 256, 8, 97, 0},  // long words now and then pause a lane
-        {16, 256, 8, 7, 1},   // and often: the lanes stop paying
-        {0, 3, 12, 0, 0},     // no remainder: every index is 0
-        {1, 40, 14, 0, 0},    // no remainder, quotients past the table
-        {32, 200, 30, 0, 0},  // words of up to 36 bits overrun rounds
+        {64, 256, 4, 0, 0, false},   // 7 to 10 bits a word, as random bytes
+        {200, 256, 4, 0, 0, false},  // 9 to 12 bits, indexes past the table
+        {200, 256, 4, 0, 0, true},   // and past a full table whose last byte is 0x00
+        {255, 256, 2, 0, -1, false}, // the widest remainder, the count ends early
+        {16, 256, 8, 97, 0, false},  // long words now and then pause a lane
+        {16, 256, 8, 7, 1, false},   // and often: the lanes stop paying
+        {0, 3, 12, 0, 0, false},     // no remainder: every index is 0
+        {1, 40, 14, 0, 0, false},    // no remainder, quotients past the table
+        {32, 200, 30, 0, 0, false},  // words of up to 36 bits overrun rounds
     };
     std::mt19937 random(7);
     for (const auto& c : cases)
@@ -168,6 +170,8 @@ TEST(DifferentialTest, VectorLanesMatchTheReference)
         Bytes file{uint8_t(c.divisor), uint8_t(c.tableSize - 1), 0, 0, 0, 0};
         for (int i = 0; i < c.tableSize; ++i)
             file.push_back(uint8_t(1 + random() % 255));
+        if (c.endsInZero)
+            file.back() = 0;
         BitWriter bits;
         for (uint32_t s = 0; s < symbols; ++s)
         {

@@ -1,4 +1,4 @@
-// The vector lanes on x86-64 with AVX-512 (VBMI and IFMA among it): built
+// The vector lanes on x86-64 with AVX-512 (VBMI, VBMI2 and IFMA among it): built
 // only for x86-64, and run only where kernels/dispatch.cpp finds the
 // instructions.
 #include "decoder/kernels/kernels.h"
@@ -16,7 +16,8 @@ namespace golomb::detail
 // Only these functions use the instructions; the dispatch asks
 // Avx512LanesSupported first.
 #define LANE_TARGET                                                                                \
-    __attribute__((target("avx512f,avx512bw,avx512cd,avx512dq,avx512vbmi,avx512ifma,prfchw")))
+    __attribute__((                                                                                \
+        target("avx512f,avx512bw,avx512cd,avx512dq,avx512vbmi,avx512vbmi2,avx512ifma,prfchw")))
 
 namespace
 {
@@ -64,13 +65,16 @@ bool Avx512LanesSupported()
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
            __builtin_cpu_supports("avx512cd") && __builtin_cpu_supports("avx512dq") &&
-           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512ifma");
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
+           __builtin_cpu_supports("avx512ifma");
 }
 
 namespace
 {
-// The lanes with kSteps code words a round.
-template <int kSteps>
+// The lanes with kSteps code words a round. kLastIsZero: the table's byte
+// 255 is zero (a table of fewer entries, or one that ends in 0x00), so an
+// index past the table may be clamped to 255 instead of being masked.
+template <int kSteps, bool kLastIsZero>
 LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t divisor, int width,
                                const uint8_t* bytes)
 {
@@ -92,12 +96,10 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
     // is negative for steps whose words cannot fit even without ones, so it
     // is compared signed.
     __m512i onesLimit[kSteps], stepByte[kSteps];
-    __mmask64 stepBytes[kSteps];
     for (int step = 0; step < kSteps; ++step)
     {
         onesLimit[step] = _mm512_set1_epi64(kReloadBits - (step + 1) * int64_t(1 + width));
         stepByte[step] = _mm512_set1_epi64(int64_t(0xFF) << (8 * step));
-        stepBytes[step] = __mmask64(0x0101010101010101ULL << step);
     }
 
     __m512i position[kGroups], stop[kGroups], out[kGroups], outLast[kGroups];
@@ -157,13 +159,25 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
                 const __m512i remainder =
                     _mm512_xor_si512(_mm512_srl_epi64(rest, remainderShift), remainderFlip);
                 const __m512i index = _mm512_madd52lo_epu64(remainder, leading, multiplier);
-                indices[g] = _mm512_mask_mov_epi8(indices[g], stepBytes[step],
-                                                  _mm512_slli_epi64(index, 8 * step));
+                // Each step's index byte enters a lane at its top and moves
+                // down a byte a step, so that the steps' bytes end in order.
                 // An index past the table gives a zero byte.
-                outside[g] =
-                    _mm512_mask_or_epi64(outside[g], _mm512_cmpgt_epu64_mask(index, lastIndex),
-                                         outside[g], stepByte[step]);
+                if (kLastIsZero)
+                    indices[g] =
+                        _mm512_shrdi_epi64(indices[g], _mm512_min_epu64(index, lastIndex), 8);
+                else
+                {
+                    indices[g] = _mm512_shrdi_epi64(indices[g], index, 8);
+                    outside[g] =
+                        _mm512_mask_or_epi64(outside[g], _mm512_cmpgt_epu64_mask(index, lastIndex),
+                                             outside[g], stepByte[step]);
+                }
             }
+        }
+        if (kSteps < 8)
+        {
+            for (int g = 0; g < kGroups; ++g)
+                indices[g] = _mm512_srli_epi64(indices[g], 8 * (8 - kSteps));
         }
         for (int g = 0; g < kGroups; ++g)
         {
@@ -174,7 +188,9 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
             paused |= uint32_t(stuck) << (kPerRegister * g);
             // The symbols past the words kept are overwritten by the next
             // round's store.
-            const __m512i symbols = _mm512_andnot_si512(outside[g], LookUp(table, indices[g]));
+            const __m512i symbols =
+                kLastIsZero ? LookUp(table, indices[g])
+                            : _mm512_andnot_si512(outside[g], LookUp(table, indices[g]));
             _mm512_mask_i64scatter_epi64(nullptr, moving, out[g], symbols, 1);
             out[g] = _mm512_mask_add_epi64(out[g], moving, out[g], words[g]);
             const __m512i taken =
@@ -194,23 +210,34 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
 }
 } // namespace
 
-uint32_t RunLanesAvx512(LaneSet& lanes, const uint8_t* base, uint32_t divisor, int width,
-                        const uint8_t* bytes)
+namespace
+{
+template <bool kLastIsZero>
+uint32_t RunWithSteps(LaneSet& lanes, const uint8_t* base, uint32_t divisor, int width,
+                      const uint8_t* bytes)
 {
     switch (lanes.wordsPerRound)
     {
     case 4:
-        return RunRounds<4>(lanes, base, divisor, width, bytes);
+        return RunRounds<4, kLastIsZero>(lanes, base, divisor, width, bytes);
     case 5:
-        return RunRounds<5>(lanes, base, divisor, width, bytes);
+        return RunRounds<5, kLastIsZero>(lanes, base, divisor, width, bytes);
     case 6:
-        return RunRounds<6>(lanes, base, divisor, width, bytes);
+        return RunRounds<6, kLastIsZero>(lanes, base, divisor, width, bytes);
     case 7:
-        return RunRounds<7>(lanes, base, divisor, width, bytes);
+        return RunRounds<7, kLastIsZero>(lanes, base, divisor, width, bytes);
     default:
         static_assert(LaneSet::kMaxWordsPerRound == 8, "every count of words has its case");
-        return RunRounds<8>(lanes, base, divisor, width, bytes);
+        return RunRounds<8, kLastIsZero>(lanes, base, divisor, width, bytes);
     }
+}
+} // namespace
+
+uint32_t RunLanesAvx512(LaneSet& lanes, const uint8_t* base, uint32_t divisor, int width,
+                        const uint8_t* bytes)
+{
+    return bytes[255] == 0 ? RunWithSteps<true>(lanes, base, divisor, width, bytes)
+                           : RunWithSteps<false>(lanes, base, divisor, width, bytes);
 }
 
 } // namespace golomb::detail
