@@ -47,6 +47,14 @@ public:
         return at;
     }
 
+    // Where the next `size` bytes lie, and how many of them there are,
+    // without taking them.
+    const uint8_t* Ahead(size_t size, size_t& count) const
+    {
+        count = Available(size);
+        return m_data + m_position;
+    }
+
     bool Failed() const override { return false; }
     bool Rewind() override
     {

@@ -2,6 +2,8 @@
 
 #include "blocks/memory_source.h"
 
+#include <algorithm>
+
 namespace golomb::detail
 {
 
@@ -54,6 +56,15 @@ const uint8_t* SharedBlocks::Next(uint8_t* into, size_t size, size_t margin, siz
     if (offset)
         *offset = m_total - got;
     return into;
+}
+
+const uint8_t* SharedBlocks::Upcoming(size_t size, size_t& count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    count = 0;
+    if (!m_memory || m_total == m_limit)
+        return nullptr;
+    return m_memory->Ahead(std::min<uint64_t>(size, m_limit - m_total), count);
 }
 
 void SharedBlocks::Restart(golomb::Source* source)

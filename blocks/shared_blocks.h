@@ -33,6 +33,11 @@ public:
     const uint8_t* Next(uint8_t* into, size_t size, size_t margin, size_t& got, uint64_t& number,
                         uint64_t* offset = nullptr);
 
+    // Where the next block of up to `size` bytes lies, with `count` bytes,
+    // when it will be read in place; null otherwise. Nothing is read: a
+    // thread that reads it next can bring it to cache beforehand.
+    const uint8_t* Upcoming(size_t size, size_t& count);
+
     // Starts over on `source`, nothing read from it yet.
     void Restart(golomb::Source* source);
 

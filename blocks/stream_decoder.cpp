@@ -24,12 +24,12 @@ const uint32_t kWideWindowSymbols = 4 << 20;
 } // namespace
 
 StreamDecoder::StreamDecoder(golomb::Source* input, golomb::Sink* output)
-    : m_output(output), m_warmOutput(nullptr),
+    : m_output(output), m_outputBuffer(dynamic_cast<BufferSink*>(output)),
       m_blocks(input, std::numeric_limits<uint64_t>::max()), m_header(), m_divisor(0),
       m_remainderBits(0), m_symbolCount(0), m_headerSet(nullptr), m_readAt(nullptr),
       m_readEnd(nullptr), m_firstBlock(0), m_inputLength(input->Length()),
       m_blockSize(BlockSizeFor(m_inputLength)), m_blockLimit(m_blockSize),
-      m_window(Window::Sampled), m_threads(ThreadTeam::Resolve(0)),
+      m_window(Window::Sampled), m_threads(ThreadTeam::Resolve(0)), m_runThreads(0),
       m_inLanes(VectorLanesAvailable()), m_pool(1, m_blockSize), m_progress(), m_remaining(0),
       m_carry(), m_written(0), m_endBit(0)
 {
@@ -39,6 +39,7 @@ StreamDecoder::StreamDecoder(golomb::Source* input, golomb::Sink* output)
 void StreamDecoder::Restart(golomb::Source* input, golomb::Sink* output)
 {
     m_output = output;
+    m_outputBuffer = dynamic_cast<BufferSink*>(output);
     m_blocks.Restart(input);
     m_header = ParsedHeader();
     m_divisor = 0;

@@ -131,6 +131,7 @@ private:
     template <class Table>
     SpanInput<Table> SpanInputOver(const Table& table, Worker& self, BlockSet& set);
     template <class Table> void GuessBlock(const Table& table, Worker& self, BlockSet& set);
+    WarmLines LinesToWarm(const Worker& self, size_t room);
     template <class Table> bool JoinBlock(const Table& table, Worker& self, BlockSet& set);
     template <class Table>
     bool DecodeRest(const SpanInput<Table>& run, Worker& self, BlockSet& set, ExactReader& reader);
@@ -146,10 +147,7 @@ private:
     uint8_t Lookup(uint32_t index) const { return TableByte(m_bytes, index); }
 
     golomb::Sink* m_output;
-    // The caller's buffer that m_output writes to, when the blocks are
-    // decoded on one thread: each block's output is copied there as soon as
-    // it is decoded, to a place known before, which the lanes warm.
-    BufferSink* m_warmOutput;
+    BufferSink* m_outputBuffer; // m_output, where it is one
     SharedBlocks m_blocks;
     ParsedHeader m_header;
     uint32_t m_divisor;
@@ -175,6 +173,7 @@ private:
     std::unique_ptr<WideTable> m_wideTable;
     Window m_window;
     int m_threads;
+    int m_runThreads; // of the decode under way
     bool m_inLanes;
 
     BlockPool<BlockSet> m_pool;

@@ -53,7 +53,7 @@ template <class Table> golomb::Status StreamDecoder::DecodeAll(const Table& tabl
     const int threads = size_t(m_readEnd - m_headerSet->bytes) == m_blockLimit
                             ? ThreadTeam::ForInput(m_threads, m_inputLength, m_blockLimit)
                             : 1;
-    m_warmOutput = threads == 1 ? dynamic_cast<BufferSink*>(m_output) : nullptr;
+    m_runThreads = threads;
     m_pool.Grow(threads + 1);
     while (int(m_workers.size()) < threads)
     {
@@ -145,20 +145,37 @@ void StreamDecoder::GuessBlock(const Table& table, Worker& self, BlockSet& set)
     const size_t room = BlockSet::GuessRoom(size_t(set.end - set.start));
     set.output.Populate(BlockSet::kBridgeRoom + room);
     self.scratch.Populate(room);
-    // Copying a block's output into a caller's buffer whose lines are not in
-    // cache waits on memory, a sixth of a one-core decode of text. With the
-    // lines brought to cache while the block decodes, text and binary took
-    // a tenth less time, geometric a twentieth.
-    if (m_warmOutput)
-        self.scratch.Warm(m_warmOutput->Next(), std::min(room, m_warmOutput->Room()));
-    else
-        self.scratch.Warm(nullptr, 0);
+    self.scratch.warm = LinesToWarm(self, room);
     set.guessed =
         DecodeGuess(set.guess, set.start, SpanInputOver(table, self, set),
                     set.output.data() + BlockSet::kBridgeRoom, self.guessRoom, self.scratch);
     const size_t symbols = set.guessed ? size_t(set.guess.out - set.guess.begin) : 0;
     self.bytesPerSymbol = MeasuredBytesPerSymbol(double(set.guess.cursor.in - set.start), symbols,
                                                  self.bytesPerSymbol);
+}
+
+// On one thread a block is joined as soon as it is guessed, and the next is
+// read right after, so where both go is known while the block decodes: its
+// output to the next bytes of a caller's buffer, and the next block, read in
+// place, from the next bytes of the input. Copying the output into lines not
+// in cache waited on memory, a sixth of a one-core decode of text, and the
+// lanes' first reads of a block waited on its input. Bringing the output to
+// cache took a tenth off text and binary and a twentieth off geometric; the
+// next block's input, another 3-7 % off text, binary and random bytes.
+WarmLines StreamDecoder::LinesToWarm(const Worker& self, size_t room)
+{
+    WarmLines warm = {};
+    if (m_runThreads != 1)
+        return warm;
+    if (m_outputBuffer)
+    {
+        warm.out = m_outputBuffer->Next();
+        warm.outEnd = warm.out + std::min(room, m_outputBuffer->Room());
+    }
+    size_t count = 0;
+    warm.in = m_blocks.Upcoming(self.NextBlockSize(m_blockLimit), count);
+    warm.inEnd = warm.in + count;
+    return warm;
 }
 
 // In turn: decodes exactly from where the block before ended until the

@@ -71,20 +71,30 @@ template <class Table> void AdvanceGuess(Guess& guess, const SpanInput<Table>& r
         guess.running = false;
 }
 
+// Bounds of one round: Refill moves a cursor at most 7 bytes on, a round
+// takes at most 63 bits and writes at most kStepsPerRound * kSymbolsPerEntry
+// bytes.
+const size_t kRoundInput = 7;
+const int64_t kRoundBits = 63;
+const size_t kRoundOutput = kStepsPerRound * CodeWordEntry::kSymbolsPerEntry;
+// Fewer rounds than this are left to the checked loop.
+const size_t kMinBurst = 4;
+
 // Runs up to `rounds` rounds on each of N cursors in one loop, so that their
 // independent chains of lookups overlap. Copies in locals keep every cursor
 // in registers: stores through an output pointer could alias anything in
 // memory. It stops after a round in which a cursor met a code word too long
 // for it, which the checked rounds then take.
 //
-// A round also brings a line of `warm` to cache, no less than the cursors'
-// rounds write: the output's place after the span.
+// A round also brings a line of `warm`'s output to cache, no less than the
+// cursors' rounds write. Its input is left alone: the cursors read on from
+// where they are, which the processor's prefetchers follow, and warming it
+// here took random bytes a fortieth longer (generic kernel).
 template <int N, class Table>
 void RunCursors(BitCursor* const* cursors, uint8_t** const* outs, const CodeBook<Table>& book,
-                size_t rounds, uint8_t*& warm, const uint8_t* warmEnd)
+                size_t rounds, WarmLines& warm)
 {
-    static_assert(N * kStepsPerRound * CodeWordEntry::kSymbolsPerEntry <= kCacheLine,
-                  "a line a round keeps ahead of the output");
+    static_assert(N * kRoundOutput <= kCacheLine, "a line a round keeps ahead of the output");
     const CodeBook<Table> code = book;
     BitCursor cursor[N];
     uint8_t* out[N];
@@ -95,10 +105,10 @@ void RunCursors(BitCursor* const* cursors, uint8_t** const* outs, const CodeBook
     }
     for (size_t round = 0; round < rounds; ++round)
     {
-        if (warm < warmEnd)
+        if (warm.out < warm.outEnd)
         {
-            __builtin_prefetch(warm, 1);
-            warm += kCacheLine;
+            __builtin_prefetch(warm.out, 1);
+            warm.out += kCacheLine;
         }
         bool stuck = false;
         for (int i = 0; i < N; ++i)
@@ -112,15 +122,6 @@ void RunCursors(BitCursor* const* cursors, uint8_t** const* outs, const CodeBook
         *outs[i] = out[i];
     }
 }
-
-// Bounds of one round: Refill moves a cursor at most 7 bytes on, a round
-// takes at most 63 bits and writes at most kStepsPerRound * kSymbolsPerEntry
-// bytes.
-const size_t kRoundInput = 7;
-const int64_t kRoundBits = 63;
-const size_t kRoundOutput = kStepsPerRound * CodeWordEntry::kSymbolsPerEntry;
-// Fewer rounds than this are left to the checked loop.
-const size_t kMinBurst = 4;
 
 // How many rounds a cursor at `position` may run while `position` stays at
 // or before `last`, moving at most `step` per round.
@@ -164,11 +165,11 @@ void Burst(Span& span, Guess* guesses, int count, const SpanInput<Table>& run, i
     static_assert(kGuesses == 2, "a burst runs at most three cursors");
     uint8_t* const before = span.out;
     if (running == 1)
-        RunCursors<1>(cursors, outs, run.code, rounds, scratch.warmNext, scratch.warmEnd);
+        RunCursors<1>(cursors, outs, run.code, rounds, scratch.warm);
     else if (running == 2)
-        RunCursors<2>(cursors, outs, run.code, rounds, scratch.warmNext, scratch.warmEnd);
+        RunCursors<2>(cursors, outs, run.code, rounds, scratch.warm);
     else
-        RunCursors<3>(cursors, outs, run.code, rounds, scratch.warmNext, scratch.warmEnd);
+        RunCursors<3>(cursors, outs, run.code, rounds, scratch.warm);
     span.left -= uint32_t(span.out - before);
 }
 

@@ -226,10 +226,9 @@ void DecodeSpanInLanes(Span& span, const SpanInput<Table>& run, SpanScratch& scr
         lanes.started = StartLanes(lanes, span, run, scratch.ahead);
         if (lanes.started == 0)
             return;
-        lanes.set.warmNext = scratch.warmNext;
-        lanes.set.warmEnd = scratch.warmEnd;
+        lanes.set.warm = scratch.warm;
         const bool steady = RunLanes(lanes.set, run);
-        scratch.warmNext = lanes.set.warmNext;
+        scratch.warm = lanes.set.warm;
         JoinLanes(span, lanes, run);
         if (!steady || BitPosition(span.cursor, run.base) == from)
             return;

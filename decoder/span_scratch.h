@@ -1,5 +1,6 @@
 #pragma once
 
+#include "decoder/warm_lines.h"
 #include "format/byte_buffer.h"
 
 #include <cstddef>
@@ -29,20 +30,10 @@ public:
     // guessRoom) may write ahead of it.
     void Populate(size_t room);
 
-    // Output the thread writes to soon after its spans, `size` bytes from
-    // `next`: the lanes bring a few of its lines to cache a round, ahead
-    // of the writes. None where the output's place is not known.
-    void Warm(uint8_t* next, size_t size)
-    {
-        warmNext = next;
-        warmEnd = next + size;
-    }
-
     const size_t guessRoom;
     // The lanes' shares; the scalar guesses take the front of it.
     ByteBuffer ahead;
-    uint8_t* warmNext = nullptr;
-    uint8_t* warmEnd = nullptr;
+    WarmLines warm = {};
     Lanes& GetLanes();
     size_t MemoryBytes() const;
 

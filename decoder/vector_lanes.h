@@ -4,6 +4,7 @@
 // 512-bit registers: each lane counts a code word's ones with one
 // leading-zero count, instead of a table step per cursor. A lane takes one
 // code word a step and reloads its 64 bits once a round.
+#include "decoder/warm_lines.h"
 #include "format/cache_line.h"
 
 #include <cstddef>
@@ -25,8 +26,8 @@ struct LaneSet
     // Bits of the stream a lane's reload holds at the least: 64 less the 7
     // bits before its position in the first byte.
     static constexpr int kReloadBits = 57;
-    // Lines of output brought to cache a round: no fewer than a round
-    // writes.
+    // Lines of output, and of input, brought to cache a round: no fewer
+    // than a round writes, or reads.
     static constexpr int kWarmLines = 3;
 
     // Per lane, in bits from the buffer's base: a lane runs while its
@@ -39,13 +40,13 @@ struct LaneSet
     // than the bits of a reload likely hold, since the steps for words
     // past them are wasted.
     int wordsPerRound;
-    // Output lines to bring to cache, kWarmLines a round, from warmNext
-    // while it is before warmEnd: where the lanes' output is copied next.
-    uint8_t* warmNext;
-    uint8_t* warmEnd;
+    // Brought to cache kWarmLines a round, each range from its start.
+    WarmLines warm;
 };
 static_assert(LaneSet::kLanes * LaneSet::kMaxWordsPerRound <= LaneSet::kWarmLines * kCacheLine,
-              "the lines warmed keep ahead of a round's output");
+              "the output warmed keeps ahead of a round's output");
+static_assert(LaneSet::kLanes * LaneSet::kReloadBits <= 8 * LaneSet::kWarmLines * kCacheLine,
+              "the input warmed keeps ahead of a round's input");
 
 // Whether this processor runs the lanes: kernels/dispatch.cpp decides, once
 // a process, and GOLOMB_DISABLE_CPU_FEATURES=1 says no on any processor.

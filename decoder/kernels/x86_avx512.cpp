@@ -114,14 +114,21 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
                      _mm512_cmple_epu64_mask(out[g], outLast[g]);
     }
     uint32_t paused = 0;
-    uint8_t* warm = lanes.warmNext;
+    WarmLines warm = lanes.warm;
     for (;;)
     {
-        if (warm < lanes.warmEnd)
+        if (warm.out < warm.outEnd)
         {
             for (int line = 0; line < LaneSet::kWarmLines; ++line)
-                _m_prefetchw(warm + kCacheLine * line);
-            warm += kCacheLine * LaneSet::kWarmLines;
+                _m_prefetchw(warm.out + kCacheLine * line);
+            warm.out += kCacheLine * LaneSet::kWarmLines;
+        }
+        if (warm.in < warm.inEnd)
+        {
+            for (int line = 0; line < LaneSet::kWarmLines; ++line)
+                _mm_prefetch(reinterpret_cast<const char*>(warm.in + kCacheLine * line),
+                             _MM_HINT_T0);
+            warm.in += kCacheLine * LaneSet::kWarmLines;
         }
         bool anyRunning = false;
         for (int g = 0; g < kGroups; ++g)
@@ -200,7 +207,7 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
                          _mm512_mask_cmple_epu64_mask(moving, out[g], outLast[g]);
         }
     }
-    lanes.warmNext = warm;
+    lanes.warm = warm;
     for (int g = 0; g < kGroups; ++g)
     {
         _mm512_storeu_si512(lanes.position + kPerRegister * g, position[g]);
