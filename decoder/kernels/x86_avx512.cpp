@@ -120,14 +120,13 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
         if (warm.out < warm.outEnd)
         {
             for (int line = 0; line < LaneSet::kWarmLines; ++line)
-                _m_prefetchw(warm.out + kCacheLine * line);
+                __builtin_prefetch(warm.out + kCacheLine * line, 1);
             warm.out += kCacheLine * LaneSet::kWarmLines;
         }
         if (warm.in < warm.inEnd)
         {
             for (int line = 0; line < LaneSet::kWarmLines; ++line)
-                _mm_prefetch(reinterpret_cast<const char*>(warm.in + kCacheLine * line),
-                             _MM_HINT_T0);
+                __builtin_prefetch(warm.in + kCacheLine * line);
             warm.in += kCacheLine * LaneSet::kWarmLines;
         }
         bool anyRunning = false;
