@@ -105,11 +105,7 @@ void RunCursors(BitCursor* const* cursors, uint8_t** const* outs, const CodeBook
     }
     for (size_t round = 0; round < rounds; ++round)
     {
-        if (warm.out < warm.outEnd)
-        {
-            __builtin_prefetch(warm.out, 1);
-            warm.out += kCacheLine;
-        }
+        WarmAhead<1, true>(warm.out, warm.outEnd);
         bool stuck = false;
         for (int i = 0; i < N; ++i)
             stuck |= DecodeRound(cursor[i], code, out[i]) == kLongCodeWord;

@@ -4,7 +4,6 @@
 #include "format/byte_buffer.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 
 namespace golomb::detail

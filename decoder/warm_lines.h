@@ -1,5 +1,7 @@
 #pragma once
 
+#include "format/cache_line.h"
+
 #include <cstdint>
 
 namespace golomb::detail
@@ -17,5 +19,18 @@ struct WarmLines
     const uint8_t* in;
     const uint8_t* inEnd;
 };
+
+// One round's share of a range: brings kLines lines from `next` to cache,
+// to be written where kForWrite, and moves `next` past them, while `next`
+// is before `end`.
+template <int kLines, bool kForWrite, class Pointer>
+inline void WarmAhead(Pointer& next, const uint8_t* end)
+{
+    if (next >= end)
+        return;
+    for (int line = 0; line < kLines; ++line)
+        __builtin_prefetch(next + kCacheLine * line, kForWrite);
+    next += kCacheLine * kLines;
+}
 
 } // namespace golomb::detail

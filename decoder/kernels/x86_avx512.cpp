@@ -117,18 +117,8 @@ LANE_TARGET uint32_t RunRounds(LaneSet& lanes, const uint8_t* base, uint32_t div
     WarmLines warm = lanes.warm;
     for (;;)
     {
-        if (warm.out < warm.outEnd)
-        {
-            for (int line = 0; line < LaneSet::kWarmLines; ++line)
-                __builtin_prefetch(warm.out + kCacheLine * line, 1);
-            warm.out += kCacheLine * LaneSet::kWarmLines;
-        }
-        if (warm.in < warm.inEnd)
-        {
-            for (int line = 0; line < LaneSet::kWarmLines; ++line)
-                __builtin_prefetch(warm.in + kCacheLine * line);
-            warm.in += kCacheLine * LaneSet::kWarmLines;
-        }
+        WarmAhead<LaneSet::kWarmLines, true>(warm.out, warm.outEnd);
+        WarmAhead<LaneSet::kWarmLines, false>(warm.in, warm.inEnd);
         bool anyRunning = false;
         for (int g = 0; g < kGroups; ++g)
             anyRunning |= running[g] != 0;
