@@ -28,7 +28,9 @@ HelperThread::~HelperThread()
 
 void* HelperThread::Start(void* self)
 {
-    static_cast<HelperThread*>(self)->Loop();
+    HelperThread* const helper = static_cast<HelperThread*>(self);
+    helper->m_placement.Release();
+    helper->Loop();
     return nullptr;
 }
 
@@ -46,9 +48,16 @@ void HelperThread::Post(Task task, void* context, int index)
         sigfillset(&all);
         for (int caused : {SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS})
             sigdelset(&all, caused);
+        pthread_attr_t attributes;
+        const bool made = pthread_attr_init(&attributes) == 0;
+        m_placement.Choose(index);
+        const bool placed = made && m_placement.Apply(attributes);
         pthread_sigmask(SIG_SETMASK, &all, &previous);
-        const int failed = pthread_create(&m_thread, nullptr, &HelperThread::Start, this);
+        const int failed =
+            pthread_create(&m_thread, placed ? &attributes : nullptr, &HelperThread::Start, this);
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        if (made)
+            pthread_attr_destroy(&attributes);
         if (failed != 0)
             throw std::system_error(failed, std::generic_category(), "pthread_create");
         m_started = true;

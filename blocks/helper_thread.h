@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blocks/thread_placement.h"
 #include "format/library_heap.h"
 
 #include <pthread.h>
@@ -43,6 +44,7 @@ private:
     bool m_busy;
     bool m_stop;
     bool m_started;
+    ThreadPlacement m_placement;
     pthread_t m_thread;
 };
 
