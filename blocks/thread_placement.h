@@ -17,10 +17,10 @@ namespace golomb::detail
 // it, after which the system places it as it likes. Linux starts a new
 // thread on its maker's core, and where the system reports no cache shared
 // between cores (virtual machines often do) it also wakes a thread on the
-// core of the thread that wakes it. A helper made while its maker works
-// then took turns with it on one core, sometimes for the whole run, the
-// other core idle: on two cores a decode of random bytes took 1.2 to 1.7
-// times as long as when the threads stayed apart.
+// core of the thread that wakes it. Traced with the scheduler's events, a
+// two-thread decode of random bytes kept both threads on one core for most
+// of the run in 3 runs of 8, the other core idle 38-59 ms, and in none once
+// helpers started elsewhere. Untraced, the median run took 2-3 % less.
 class ThreadPlacement
 {
 public:
