@@ -134,7 +134,8 @@ private:
     WarmLines LinesToWarm(const Worker& self, size_t room);
     template <class Table> bool JoinBlock(const Table& table, Worker& self, BlockSet& set);
     template <class Table>
-    bool DecodeRest(const SpanInput<Table>& run, Worker& self, BlockSet& set, ExactReader& reader);
+    bool DecodeRest(const SpanInput<Table>& run, Worker& self, BlockSet& set, ExactReader& reader,
+                    uint8_t* from, uint8_t* out);
     // `endBit`: where in the stream the code words of `data` end.
     bool Emit(const uint8_t* data, size_t size, uint64_t endBit);
     // The stream bit of `position`, a bit of the set's input buffer.

@@ -231,29 +231,29 @@ bool StreamDecoder::JoinBlock(const Table& table, Worker& self, BlockSet& set)
         // than that many code words are bridged.
         assert(kept >= set.output.data());
         std::memcpy(kept, bridge, bridged);
-        if (!Emit(kept, size_t(guess->out - kept),
-                  StreamBit(set, BitPosition(guess->cursor, base))))
-            return false;
         reader.position = BitPosition(guess->cursor, base);
+        return DecodeRest(SpanInputOver(table, self, set), self, set, reader, kept, guess->out);
     }
-    else if (!Emit(bridge, bridged, StreamBit(set, reader.position)))
+    if (!Emit(bridge, bridged, StreamBit(set, reader.position)))
         return false;
-    return DecodeRest(SpanInputOver(table, self, set), self, set, reader);
+    uint8_t* const begin = set.output.data();
+    return DecodeRest(SpanInputOver(table, self, set), self, set, reader, begin, begin);
 }
 
 // In turn: decodes exactly from the reader's position to the end of the
-// block, the fast loop wherever it may run, writing as the output fills.
-// False once the work has stopped.
+// block, the fast loop wherever it may run, after the output from `from` to
+// `out` not yet written, and writes as the output fills. The guess stops a
+// few code words short of the block's end: written on their own, they took
+// a write call of a few bytes a block. False once the work has stopped.
 template <class Table>
 bool StreamDecoder::DecodeRest(const SpanInput<Table>& run, Worker& self, BlockSet& set,
-                               ExactReader& reader)
+                               ExactReader& reader, uint8_t* from, uint8_t* out)
 {
     uint8_t* const begin = set.output.data();
     uint8_t* const limit = begin + set.output.size();
-    uint8_t* out = begin;
     for (;;)
     {
-        const uint32_t left = m_remaining - uint32_t(out - begin);
+        const uint32_t left = m_remaining - uint32_t(out - from);
         if (left == 0)
             break;
         if (reader.base + reader.position / 8 <= run.inLast)
@@ -265,22 +265,23 @@ bool StreamDecoder::DecodeRest(const SpanInput<Table>& run, Worker& self, BlockS
         }
         if (size_t(limit - out) < kOutputMargin)
         {
-            if (!Emit(begin, size_t(out - begin), StreamBit(set, reader.position)))
+            if (!Emit(from, size_t(out - from), StreamBit(set, reader.position)))
                 return false;
+            from = begin;
             out = begin;
             continue;
         }
-        if (out - begin == m_remaining)
+        if (out - from == m_remaining)
             break;
         // A code word too long for the fast loop, or one near the end of
         // the block, which may run on into the next.
         uint32_t index;
         if (!reader.DecodeValue(index))
-            return Emit(begin, size_t(out - begin), StreamBit(set, reader.position)) &&
+            return Emit(from, size_t(out - from), StreamBit(set, reader.position)) &&
                    KeepCarry(reader);
         *out++ = Lookup(index);
     }
-    return Emit(begin, size_t(out - begin), StreamBit(set, reader.position));
+    return Emit(from, size_t(out - from), StreamBit(set, reader.position));
 }
 
 // In turn: writes what the count still takes of `size` bytes; false, having
