@@ -53,8 +53,12 @@ void HelperThread::Post(Task task, void* context, int index)
         m_placement.Choose(index);
         const bool placed = made && m_placement.Apply(attributes);
         pthread_sigmask(SIG_SETMASK, &all, &previous);
-        const int failed =
+        int failed =
             pthread_create(&m_thread, placed ? &attributes : nullptr, &HelperThread::Start, this);
+        // The core chosen may have left the set the process may use since:
+        // the thread then starts where the system puts it.
+        if (failed != 0 && placed)
+            failed = pthread_create(&m_thread, nullptr, &HelperThread::Start, this);
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         if (made)
             pthread_attr_destroy(&attributes);
