@@ -14,7 +14,8 @@ void ThreadPlacement::Choose(int index)
     if (own < 0 || sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0 ||
         CPU_COUNT(&m_allowed) < 2)
         return;
-    // The cores after the maker's, round the set, the maker's own last.
+    // Counted on from the maker's core, round the set it may use; never
+    // its own, which the maker keeps.
     const int others = CPU_COUNT(&m_allowed) - (CPU_ISSET(own, &m_allowed) ? 1 : 0);
     int skip = (index - 1) % others;
     for (int step = 1; step <= CPU_SETSIZE; ++step)
