@@ -3,13 +3,13 @@
 namespace golomb::detail
 {
 
-ThreadPlacement::ThreadPlacement() : m_chosen(false) {}
+ThreadPlacement::ThreadPlacement() : m_core(-1) {}
 
 #if GOLOMB_HAVE_CORE_SETS && !defined(GOLOMB_POSIX_ONLY)
 
 void ThreadPlacement::Choose(int index)
 {
-    m_chosen = false;
+    m_core = -1;
     const int own = sched_getcpu();
     if (own < 0 || sched_getaffinity(0, sizeof m_allowed, &m_allowed) != 0 ||
         CPU_COUNT(&m_allowed) < 2)
@@ -25,34 +25,25 @@ void ThreadPlacement::Choose(int index)
             continue;
         if (skip-- > 0)
             continue;
-        CPU_ZERO(&m_start);
-        CPU_SET(cpu, &m_start);
-        m_chosen = true;
+        m_core = cpu;
         return;
     }
 }
 
 bool ThreadPlacement::Apply(pthread_attr_t& attributes) const
 {
-    return m_chosen && pthread_attr_setaffinity_np(&attributes, sizeof m_start, &m_start) == 0;
+    if (m_core < 0)
+        return false;
+    cpu_set_t start;
+    CPU_ZERO(&start);
+    CPU_SET(m_core, &start);
+    return pthread_attr_setaffinity_np(&attributes, sizeof start, &start) == 0;
 }
 
 void ThreadPlacement::Release() const
 {
-    if (m_chosen)
+    if (m_core >= 0)
         pthread_setaffinity_np(pthread_self(), sizeof m_allowed, &m_allowed);
-}
-
-int ThreadPlacement::StartCore() const
-{
-    if (!m_chosen)
-        return -1;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-    {
-        if (CPU_ISSET(cpu, &m_start))
-            return cpu;
-    }
-    return -1;
 }
 
 #else
@@ -65,11 +56,6 @@ bool ThreadPlacement::Apply(pthread_attr_t&) const
 }
 
 void ThreadPlacement::Release() const {}
-
-int ThreadPlacement::StartCore() const
-{
-    return -1;
-}
 
 #endif
 

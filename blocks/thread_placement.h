@@ -35,14 +35,13 @@ public:
     // On the new thread, once it runs: every core its maker could use.
     void Release() const;
     // The core chosen, or -1.
-    int StartCore() const;
+    int StartCore() const { return m_core; }
 
 private:
 #if GOLOMB_HAVE_CORE_SETS
     cpu_set_t m_allowed;
-    cpu_set_t m_start;
 #endif
-    bool m_chosen;
+    int m_core; // the start core, or -1
 };
 
 } // namespace golomb::detail
