@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <iostream>
 
 namespace
@@ -225,7 +226,16 @@ TEST(FileSafetyCliTest, ManyThreadsAskedKeepMemoryBounded)
     if (GOLOMB_TEST_SANITIZED)
         GTEST_SKIP() << "peak memory under a sanitizer is mostly the sanitizer's";
     TempDir dir;
-    WriteFileBytes(dir.Path("text"), Text(64 << 20));
+    // A child starts as a copy of this process, and the pages this process
+    // holds count toward the child's peak: the text is written a poem at a
+    // time, so that no heap of its size stays behind here.
+    {
+        const Bytes poem = Poem();
+        std::ofstream text(dir.Path("text"), std::ios::binary);
+        for (size_t written = 0; written < (64u << 20); written += poem.size())
+            text.write(reinterpret_cast<const char*>(poem.data()), std::streamsize(poem.size()));
+        ASSERT_TRUE(text.flush()) << "writing the text";
+    }
     for (const std::string mode : {"-k", "-t"})
     {
         const std::string input = mode == std::string("-k") ? "text" : "text.gol";
