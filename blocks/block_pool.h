@@ -89,7 +89,7 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_free.push_back(set);
         }
-        m_changed.notify_all();
+        WakeOneTaker();
     }
 
     // Hands in a block and finishes it with `finish` if its turn has come,
@@ -135,9 +135,16 @@ private:
                 m_parked.erase(parked);
             }
         }
-        m_changed.notify_all();
+        WakeOneTaker();
         return next;
     }
+
+    // Only Take waits on the condition, for a free set, and each release
+    // frees one: waking every waiter made all but one sleep again, and the
+    // thread that passes the turn, the one the others wait for, paid for
+    // each wakeup. With 15 threads that took a restore from 26 ms on two
+    // threads to 72 ms. Stop still wakes them all.
+    void WakeOneTaker() { m_changed.notify_one(); }
 
     size_t m_blockSize;
     HeapVector<std::unique_ptr<Set>> m_sets;
