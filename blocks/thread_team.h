@@ -36,10 +36,13 @@ private:
     HeapVector<std::unique_ptr<HelperThread>> m_helpers;
 };
 
-// Past this, more threads only cost memory: every block is still written
-// in order by one thread at a time, and reading and writing the data are
-// copies that do not spread.
-const int kMostThreads = 16;
+// Past this, more threads only cost: every block is still read and written
+// in order by one thread at a time, and a thread that waits for a free set
+// sleeps and is woken once a block. On 15 cores (a virtual machine of an
+// AMD EPYC, output on tmpfs) restores took the least wall time on two to
+// four threads and a tenth to a half more on 15, and compressing took the
+// least on four.
+const int kMostThreads = 4;
 
 // The most threads any run starts, whatever it was asked, as zstd caps its
 // workers: each holds buffers of its own, and more than this could not be

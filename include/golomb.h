@@ -246,7 +246,7 @@ typedef struct golomb_writer {
 
 typedef struct golomb_options {
     /* 1: the calling thread alone; N: N threads, up to 256 and to what the
-     * input can use; 0: one a core, up to 16; negative:
+     * input can use; 0: one a core, up to 4; negative:
      * GOLOMB_INVALID_ARGUMENT. A stream that fits one block runs on the
      * calling thread whatever is set. */
     int threads;

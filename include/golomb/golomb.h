@@ -25,7 +25,7 @@ namespace golomb
 // How a streaming run works.
 struct Options
 {
-    // 1: the calling thread alone; N: N threads; 0: one a core. A stream
+    // 1: the calling thread alone; N: N threads; 0: one a core, up to 4. A stream
     // that fits one block runs on the calling thread whatever is set.
     int threads = 0;
     // Called once a block, from any of the run's threads, one call at a
