@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Times the golomb coders against cat, zstd and gzip on four 64 MiB data
 sets and prints tables: wall and CPU medians, the ratios that matter and
-peak memory, for the default run (one thread a core) and for 1, 2 and 4
-threads; the start of a run on a 300-byte file; the library's one-shot
-calls buffer to buffer beside libzstd's; and the Python module's calls
-beside the standard library's zlib and lzma.
+peak memory, for the default run (one thread a core, up to four) and for
+1, 2 and 4 threads, each kernel; the start of a run on a 300-byte file; the
+library's one-shot calls buffer to buffer beside libzstd's; and the Python
+module's calls beside the standard library's zlib and lzma.
 
 usage: bench/run.py [build folder] [runs] [--large]
 
@@ -133,6 +133,8 @@ class Bench:
             "golomb -T2": "%s -T2 -dc %s > %s" % (q(self.golomb), q(gol), q(out)),
             "golomb -T4": "%s -T4 -dc %s > %s" % (q(self.golomb), q(gol), q(out)),
             "golomb -T0": "%s -T0 -dc %s > %s" % (q(self.golomb), q(gol), q(out)),
+            "golomb -T1 generic": "%s%s -T1 -dc %s > %s" % (generic, q(self.golomb), q(gol),
+                                                           q(out)),
             "golomb -T0 generic": "%s%s -T0 -dc %s > %s" % (generic, q(self.golomb), q(gol),
                                                            q(out)),
             "zstd": "zstd -q -dc %s > %s" % (q(zst), q(out)),
@@ -146,6 +148,8 @@ class Bench:
             "golomb -T2": "%s -T2 -c %s > %s" % (q(self.golomb), q(src), q(out)),
             "golomb -T4": "%s -T4 -c %s > %s" % (q(self.golomb), q(src), q(out)),
             "golomb -T0": "%s -T0 -c %s > %s" % (q(self.golomb), q(src), q(out)),
+            "golomb -T1 generic": "%s%s -T1 -c %s > %s" % (generic, q(self.golomb), q(src),
+                                                          q(out)),
             "golomb -T0 generic": "%s%s -T0 -c %s > %s" % (generic, q(self.golomb), q(src),
                                                           q(out)),
             "zstd": "zstd -q -c %s > %s" % (q(src), q(out)),
@@ -375,8 +379,9 @@ def stage_costs(bench, data, memory):
           "call (dd to a file, less dd to /dev/null); decode = golomb_decode buffer to buffer "
           "on one core. Model: wall(N) = start + max(read, write, (read + write + decode) / N)")
     print("| data | start | read | write | decode | model -T1 | measured -T1 | model -T2 | "
-          "measured -T2 | " + " | ".join("model -T%d" % n for n in MODELLED_THREADS) + " |")
-    print("|---|" + "---:|" * (8 + len(MODELLED_THREADS)))
+          "measured -T2 | " + " | ".join("model -T%d" % n for n in MODELLED_THREADS) +
+          " | measured -T4 |")
+    print("|---|" + "---:|" * (9 + len(MODELLED_THREADS)))
     for name in SETS:
         src = os.path.join(data, name)
         out = os.path.join(bench.outputs, name + ".out")
@@ -393,9 +398,10 @@ def stage_costs(bench, data, memory):
 
         def model(n):
             return start + max(read, write, (read + write + decode) / n)
-        print("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %s |" % (
+        print("| %s | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %.1f | %s | %.1f |" % (
             name, start, read, write, decode, model(1), walls["golomb -T1"], model(2),
-            walls["golomb -T2"], " | ".join("%.1f" % model(n) for n in MODELLED_THREADS)))
+            walls["golomb -T2"], " | ".join("%.1f" % model(n) for n in MODELLED_THREADS),
+            walls["golomb -T4"]))
 
 
 # The chart's tools, and the rows each is drawn from.
