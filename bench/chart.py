@@ -94,7 +94,8 @@ def write_svg(path, machine, sets, decode_ms, encode_ms, size_share):
              '<rect width="100%" height="100%" fill="white"/>',
              _text(LEFT, 26, "golomb beside zstd, gzip, xz and cat on four 64 MiB sets",
                    17, weight="bold"),
-             _text(LEFT, 46, machine + ". golomb: one thread a core, up to four.", 12, colour="#555")]
+             _text(LEFT, 46, machine + ". golomb: one thread a core, up to four.", 12,
+                   colour="#555")]
     x = LEFT
     for tool, colour in COLOURS.items():
         parts.append('<rect x="%d" y="56" width="12" height="12" fill="%s"/>' % (x, colour))
