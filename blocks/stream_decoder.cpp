@@ -21,6 +21,9 @@ namespace
 const uint32_t kShortStreamSymbols = 4096;
 // Streams of fewer symbols keep the narrow table.
 const uint32_t kWideWindowSymbols = 4 << 20;
+// Streams of fewer symbols keep the narrow table's loop: judging the other
+// walks about 30,000 code words.
+const uint32_t kOneWordSymbols = 1 << 18;
 } // namespace
 
 StreamDecoder::StreamDecoder(golomb::Source* input, golomb::Sink* output)
@@ -28,7 +31,7 @@ StreamDecoder::StreamDecoder(golomb::Source* input, golomb::Sink* output)
       m_blocks(input, std::numeric_limits<uint64_t>::max()), m_header(), m_divisor(0),
       m_remainderBits(0), m_symbolCount(0), m_headerSet(nullptr), m_readAt(nullptr),
       m_readEnd(nullptr), m_firstBlock(0), m_inputLength(input->Length()),
-      m_blockSize(BlockSizeFor(m_inputLength)), m_blockLimit(m_blockSize),
+      m_blockSize(BlockSizeFor(m_inputLength)), m_blockLimit(m_blockSize), m_oneWord(false),
       m_window(Window::Sampled), m_threads(ThreadTeam::Resolve(0)), m_runThreads(0),
       m_inLanes(VectorLanesAvailable()), m_pool(1, m_blockSize), m_progress(), m_remaining(0),
       m_carry(), m_written(0), m_endBit(0)
@@ -161,7 +164,7 @@ void StreamDecoder::TakeReadAhead(HeapVector<uint8_t>& into)
 // hundred thousand symbols, so only long streams try it.
 bool StreamDecoder::ChooseWideWindow()
 {
-    if (m_window == Window::Narrow)
+    if (m_window == Window::Narrow || m_window == Window::OneWord)
         return false;
     if (m_window == Window::Sampled &&
         (m_symbolCount < kWideWindowSymbols || size_t(m_readEnd - m_readAt) < kInputMargin))
@@ -175,8 +178,21 @@ bool StreamDecoder::ChooseWideWindow()
                           m_readEnd - kInputMargin);
 }
 
+bool StreamDecoder::ChooseOneWord()
+{
+    if (m_window != Window::OneWord &&
+        (m_window != Window::Sampled || m_symbolCount < kOneWordSymbols ||
+         size_t(m_readEnd - m_readAt) < kInputMargin))
+        return false;
+    m_oneWordTable.Build(m_divisor, m_remainderBits, m_bytes);
+    return m_window == Window::OneWord ||
+           OneWordPays(m_narrowTable, m_oneWordTable, m_remainderBits, BitCursor{m_readAt, 0, 0},
+                       m_readEnd - kInputMargin);
+}
+
 golomb::Status StreamDecoder::DecodeSymbols()
 {
+    m_oneWord = false;
     if (m_symbolCount == 0)
         return golomb::Status::Complete;
     // A short stream that its first block holds whole is decoded by the
@@ -186,7 +202,10 @@ golomb::Status StreamDecoder::DecodeSymbols()
         size_t(m_readEnd - m_headerSet->bytes) < m_blockLimit)
         return DecodeShort();
     m_narrowTable.Build(m_divisor, m_remainderBits, m_bytes);
-    return ChooseWideWindow() ? DecodeAll(*m_wideTable) : DecodeAll(m_narrowTable);
+    if (ChooseWideWindow())
+        return DecodeAll(*m_wideTable);
+    m_oneWord = ChooseOneWord();
+    return DecodeAll(m_narrowTable);
 }
 
 golomb::Status StreamDecoder::DecodeShort()

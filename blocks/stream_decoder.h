@@ -7,6 +7,7 @@
 #include "blocks/shared_blocks.h"
 #include "blocks/thread_team.h"
 #include "decoder/code_word_table.h"
+#include "decoder/one_word_table.h"
 #include "decoder/vector_lanes.h"
 #include "format/byte_buffer.h"
 #include "format/library_heap.h"
@@ -53,7 +54,8 @@ public:
     {
         Sampled,
         Narrow,
-        Wide
+        Wide,
+        OneWord
     };
     void SetWindow(Window window) { m_window = window; }
 
@@ -126,6 +128,7 @@ private:
     golomb::Status DecodeSymbols();
     golomb::Status DecodeShort();
     bool ChooseWideWindow();
+    bool ChooseOneWord();
     template <class Table> golomb::Status DecodeAll(const Table& table);
     template <class Table> void DecodeBlocks(const Table& table, Worker& self, BlockSet* set);
     template <class Table>
@@ -172,6 +175,8 @@ private:
     // Made only for a stream long enough to try it: four times the narrow
     // table's size, which a small call would otherwise allocate for nothing.
     std::unique_ptr<WideTable> m_wideTable;
+    OneWordTable m_oneWordTable;
+    bool m_oneWord; // the fast loop takes the stream's words one a lookup
     Window m_window;
     int m_threads;
     int m_runThreads; // of the decode under way

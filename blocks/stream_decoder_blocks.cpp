@@ -129,8 +129,9 @@ void StreamDecoder::DecodeBlocks(const Table& table, Worker& self, BlockSet* set
 template <class Table>
 SpanInput<Table> StreamDecoder::SpanInputOver(const Table& table, Worker& self, BlockSet& set)
 {
-    return SpanInput<Table>{CodeBook<Table>{table, m_bytes, m_divisor, m_remainderBits}, set.Base(),
-                            set.end - kInputMargin, self.bytesPerSymbol, m_inLanes};
+    return SpanInput<Table>{CodeBook<Table>{table, m_bytes, m_divisor, m_remainderBits,
+                                            m_oneWord ? &m_oneWordTable : nullptr},
+                            set.Base(), set.end - kInputMargin, self.bytesPerSymbol, m_inLanes};
 }
 
 // Decodes the set's code stream as a guess, before its turn.

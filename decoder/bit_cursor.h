@@ -23,6 +23,8 @@ struct BitCursor
     int count;
 };
 
+class OneWordTable;
+
 // What a cursor needs to turn code words into bytes, with a table of either
 // width.
 template <class Table> struct CodeBook
@@ -31,6 +33,10 @@ template <class Table> struct CodeBook
     const uint8_t* bytes; // the symbol table, 256 entries, zero past its end
     uint32_t divisor;
     int width;
+    // Where the stream's words are too long for `table` to take two a
+    // lookup, the fast loop takes them one a lookup with this instead; the
+    // checked steps keep to `table`.
+    const OneWordTable* oneWord;
 };
 
 // What decoding a code word on its own needs: no lookup table.

@@ -2,6 +2,7 @@
 
 #include "decoder/code_word_table.h"
 #include "decoder/lane_span.h"
+#include "decoder/one_word_cursors.h"
 #include "decoder/span_steps.h"
 #include "format/cache_line.h"
 
@@ -13,15 +14,22 @@ namespace golomb::detail
 
 namespace
 {
-// Guesses running beside the exact cursor.
+// Guesses running beside the exact cursor: as many as the fast loop keeps
+// in registers with it.
 const int kGuesses = 2;
+const int kOneWordGuesses = 5;
+
+template <class Table> int GuessesFor(const SpanInput<Table>& run)
+{
+    return run.code.oneWord ? kOneWordGuesses : kGuesses;
+}
 // Below this many input bytes per cursor, guessing does not pay.
 const size_t kMinSegment = 4096;
 // The guesses here take no more than this part of a guess's room: their
 // sizes were tuned with it.
 const size_t kScalarRoomPart = 3;
 
-// Spreads up to kGuesses guesses evenly over the input after `main`, each no
+// Spreads up to GuessesFor(run) guesses evenly over the input after `main`, each no
 // further than the output room can likely take (or can take at all, where
 // that leaves no short rest): every cursor's output must fit its share of
 // `room`. Returns how many started, in stream order.
@@ -31,26 +39,27 @@ int StartGuesses(Guess* guesses, const BitCursor& main, const SpanInput<Table>& 
 {
     if (main.in >= run.inLast)
         return 0;
-    const size_t share = std::min(room, scratch.guessRoom / kScalarRoomPart) / (kGuesses + 1);
+    const int count = GuessesFor(run);
+    const size_t share = std::min(room, scratch.guessRoom / kScalarRoomPart) / (count + 1);
     const size_t rest = size_t(run.inLast - main.in);
-    size_t segment = std::min(rest / (kGuesses + 1), InputFitting(share, run));
+    size_t segment = std::min(rest / (count + 1), InputFitting(share, run));
     // A set that would leave a rest too short for guesses of its own takes
     // it too, where the shares hold it without the planned margin: the main
     // cursor alone decodes at a third of the speed. On the bench sets this
     // left it a third as many symbols or fewer, and took a twentieth off
     // the time of a stream decoded here throughout (geometric).
-    if (rest - (kGuesses + 1) * segment < (kGuesses + 1) * kMinSegment &&
-        double(rest / (kGuesses + 1)) <= InputFilling(share, run))
-        segment = rest / (kGuesses + 1);
+    if (rest - (count + 1) * segment < (count + 1) * kMinSegment &&
+        double(rest / (count + 1)) <= InputFilling(share, run))
+        segment = rest / (count + 1);
     if (segment < kMinSegment)
         return 0;
     int started = 0;
-    for (int i = 0; i < kGuesses; ++i)
+    for (int i = 0; i < count; ++i)
     {
         const uint8_t* const start = main.in + (i + 1) * segment;
         // Each stops where the next starts; the last runs on.
         const int64_t stop =
-            i + 1 < kGuesses ? BitPosition(BitCursor{start + segment, 0, 0}, run.base) : kNoStop;
+            i + 1 < count ? BitPosition(BitCursor{start + segment, 0, 0}, run.base) : kNoStop;
         if (!StartGuess(guesses[started], start, stop, run, scratch.ahead.data() + i * share,
                         share))
             break;
@@ -119,6 +128,42 @@ void RunCursors(BitCursor* const* cursors, uint8_t** const* outs, const CodeBook
     }
 }
 
+// Runs the fast loop the stream's code book takes over `running` cursors.
+template <class Table>
+void RunRunning(int running, BitCursor* const* cursors, uint8_t** const* outs,
+                const CodeBook<Table>& code, size_t rounds, WarmLines& warm)
+{
+    static_assert(kGuesses == 2 && kOneWordGuesses == 5, "one case a number of cursors");
+    if (code.oneWord)
+    {
+        const OneWordTable& table = *code.oneWord;
+        switch (running)
+        {
+        case 1:
+            return RunOneWordCursors<1>(cursors, outs, table, rounds, warm);
+        case 2:
+            return RunOneWordCursors<2>(cursors, outs, table, rounds, warm);
+        case 3:
+            return RunOneWordCursors<3>(cursors, outs, table, rounds, warm);
+        case 4:
+            return RunOneWordCursors<4>(cursors, outs, table, rounds, warm);
+        case 5:
+            return RunOneWordCursors<5>(cursors, outs, table, rounds, warm);
+        default:
+            return RunOneWordCursors<6>(cursors, outs, table, rounds, warm);
+        }
+    }
+    switch (running)
+    {
+    case 1:
+        return RunCursors<1>(cursors, outs, code, rounds, warm);
+    case 2:
+        return RunCursors<2>(cursors, outs, code, rounds, warm);
+    default:
+        return RunCursors<3>(cursors, outs, code, rounds, warm);
+    }
+}
+
 // How many rounds a cursor at `position` may run while `position` stays at
 // or before `last`, moving at most `step` per round.
 template <typename Position, typename Step>
@@ -139,33 +184,37 @@ void Burst(Span& span, Guess* guesses, int count, const SpanInput<Table>& run, i
     const int64_t position = BitPosition(span.cursor, run.base);
     const size_t ahead =
         until > position ? size_t((uint64_t(until) - uint64_t(position)) / kRoundBits) : 0;
-    size_t rounds = std::min({RoundsWithin(span.cursor.in, run.inLast, kRoundInput),
-                              RoundsWithin(span.out, span.outEnd - kOutputMargin, kRoundOutput),
-                              RoundsWithin(kOutputMargin, span.left, kRoundOutput), ahead});
-    BitCursor* cursors[1 + kGuesses] = {&span.cursor};
-    uint8_t** outs[1 + kGuesses] = {&span.out};
+    // Both loops move a cursor at most kRoundInput bytes a round; the
+    // one-word loop loads after each round, not before it, so one round
+    // fewer keeps its last load at or before `inLast`.
+    const size_t loadAfter = run.code.oneWord ? 1 : 0;
+    const size_t output = run.code.oneWord ? size_t(OneWordTable::kStepsPerRound) : kRoundOutput;
+    const auto inputRounds = [&run, loadAfter](const uint8_t* in)
+    {
+        const size_t rounds = RoundsWithin(in, run.inLast, kRoundInput);
+        return rounds > loadAfter ? rounds - loadAfter : 0;
+    };
+    size_t rounds = std::min(
+        {inputRounds(span.cursor.in), RoundsWithin(span.out, span.outEnd - kOutputMargin, output),
+         RoundsWithin(size_t(kOutputMargin), size_t(span.left), output), ahead});
+    BitCursor* cursors[1 + kOneWordGuesses] = {&span.cursor};
+    uint8_t** outs[1 + kOneWordGuesses] = {&span.out};
     int running = 1;
     for (int i = 0; i < count; ++i)
     {
         Guess& guess = guesses[i];
         if (!guess.running)
             continue;
-        rounds = std::min({rounds, RoundsWithin(guess.cursor.in, run.inLast, kRoundInput),
-                           RoundsWithin(guess.out, guess.last, kRoundOutput)});
+        rounds = std::min(
+            {rounds, inputRounds(guess.cursor.in), RoundsWithin(guess.out, guess.last, output)});
         cursors[running] = &guess.cursor;
         outs[running] = &guess.out;
         ++running;
     }
     if (rounds < kMinBurst)
         return;
-    static_assert(kGuesses == 2, "a burst runs at most three cursors");
     uint8_t* const before = span.out;
-    if (running == 1)
-        RunCursors<1>(cursors, outs, run.code, rounds, scratch.warm);
-    else if (running == 2)
-        RunCursors<2>(cursors, outs, run.code, rounds, scratch.warm);
-    else
-        RunCursors<3>(cursors, outs, run.code, rounds, scratch.warm);
+    RunRunning(running, cursors, outs, run.code, rounds, scratch.warm);
     span.left -= uint32_t(span.out - before);
 }
 
@@ -179,7 +228,7 @@ void DecodeSpan(Span& result, const SpanInput<Table>& run, SpanScratch& scratch)
     Span span = result;
     if (run.inLanes)
         DecodeSpanInLanes(span, run, scratch);
-    Guess guesses[kGuesses];
+    Guess guesses[kOneWordGuesses];
     int first = 0; // the guess the span meets next
     int active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, scratch);
     while (CanRound(span, run.inLast))

@@ -92,7 +92,7 @@ uint8_t* IncrementalDecoder::DecodeFast(BitCursor& cursor, const uint8_t* in, co
     const int64_t from = BitPosition(cursor, in);
     Span span = {cursor, out, out + room, uint32_t(room), false};
     const SpanInput<NarrowTable> run = {
-        CodeBook<NarrowTable>{m_fast->table, m_bytes, m_divisor, m_width}, in, inLast,
+        CodeBook<NarrowTable>{m_fast->table, m_bytes, m_divisor, m_width, nullptr}, in, inLast,
         m_bytesPerSymbol, VectorLanesAvailable()};
     DecodeSpan(span, run, m_fast->scratch);
     m_bytesPerSymbol = MeasuredBytesPerSymbol(double(BitPosition(span.cursor, in) - from) / 8.0,

@@ -91,4 +91,46 @@ bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
     return perWide >= kWideGain * perNarrow && double(hot) >= kHotShare * wideSample.lookups;
 }
 
+namespace
+{
+// The narrow table must take fewer symbols a lookup than this for the
+// one-word loop to pay: it runs twice as many cursors, but each of its
+// lookups decodes one word, where the narrow table's take up to four.
+const double kOneWordBelow = 1.5;
+// The share of words the one-word window may miss: each ends a round of
+// every cursor and is decoded by the checked steps.
+const double kOneWordLongShare = 0.002;
+} // namespace
+
+bool OneWordPays(const NarrowTable& narrow, const OneWordTable& oneWord, int width,
+                 const BitCursor& start, const uint8_t* inLast)
+{
+    const Sample sample = Walk(narrow, width, start, inLast, kSampleLookups,
+                               std::numeric_limits<int64_t>::max(), nullptr);
+    if (sample.lookups < kMinSampleLookups ||
+        double(sample.symbols) >= kOneWordBelow * sample.lookups)
+        return false;
+    BitCursor cursor = start;
+    const uint8_t* const base = start.in;
+    uint32_t words = 0;
+    uint32_t longWords = 0;
+    while (cursor.in <= inLast && BitPosition(cursor, base) < sample.endBit)
+    {
+        Refill(cursor);
+        const uint16_t entry = oneWord.Lookup(cursor.bits);
+        int bits = entry & 63;
+        if (entry & OneWordTable::kLongWord)
+        {
+            ++longWords;
+            bits = CountLeadingOnes(cursor.bits) + 1 + width;
+            if (bits > cursor.count)
+                break;
+        }
+        ++words;
+        cursor.bits <<= bits;
+        cursor.count -= bits;
+    }
+    return double(longWords) <= kOneWordLongShare * words;
+}
+
 } // namespace golomb::detail

@@ -2,6 +2,7 @@
 
 #include "decoder/bit_cursor.h"
 #include "decoder/code_word_table.h"
+#include "decoder/one_word_table.h"
 
 namespace golomb::detail
 {
@@ -12,5 +13,10 @@ namespace golomb::detail
 // may still refill).
 bool WideWindowPays(const NarrowTable& narrow, const WideTable& wide, int width,
                     const BitCursor& start, const uint8_t* inLast);
+
+// Whether the fast loop will decode the stream at `start` faster one code
+// word a lookup with `oneWord` than several a lookup with `narrow`.
+bool OneWordPays(const NarrowTable& narrow, const OneWordTable& oneWord, int width,
+                 const BitCursor& start, const uint8_t* inLast);
 
 } // namespace golomb::detail

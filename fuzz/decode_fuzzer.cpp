@@ -14,13 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Most inputs take the memory form: one block, one thread, buffers the
     // size of the input, the narrow lookup window. One size in eight goes
     // through the wide window, whose table takes four times as long to
-    // build, one in eight chooses as the programs do (short streams then
+    // build, one in eight through the loop that takes a word a lookup, one
+    // in eight chooses as the programs do (short streams then
     // take no table), and one in eight is read in 2 to 50 blocks by three
     // threads, so that code words run across blocks and the join is covered:
     // starting threads for an input is what slows a target most.
     const size_t blocks = size % 8 == 0 ? 2 + size % 49 : 1;
     const StreamDecoder::Window window = size % 8 == 1   ? StreamDecoder::Window::Wide
                                          : size % 8 == 3 ? StreamDecoder::Window::Sampled
+                                         : size % 8 == 5 ? StreamDecoder::Window::OneWord
                                                          : StreamDecoder::Window::Narrow;
     uint64_t streamBytes = 0;
     const golomb::Status status =

@@ -191,7 +191,8 @@ TEST(DecoderTest, ManyBlocksMatchTheReference)
     {
         const Bytes expected = ReferenceDecode(file).output;
         for (StreamDecoder::Window window :
-             {StreamDecoder::Window::Narrow, StreamDecoder::Window::Wide})
+             {StreamDecoder::Window::Narrow, StreamDecoder::Window::Wide,
+              StreamDecoder::Window::OneWord})
         {
             Bytes output;
             EXPECT_EQ(DecodeBytes(file, output, window), kComplete);

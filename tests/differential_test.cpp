@@ -82,7 +82,7 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
     {
         const Bytes file = RandomFile(random);
         const ReferenceResult expected = ReferenceDecode(file);
-        // Both lookup windows in blocks as large as the decoder likes, and
+        // Every lookup table in blocks as large as the decoder likes, and
         // the file in 1 to 64 blocks, so that code words and the header run
         // across them; in vector lanes where the processor has them, and
         // without; blocks read in place, as from memory, and copied, as
@@ -97,6 +97,8 @@ TEST(DifferentialTest, MatchesTheBitByBitReference)
         } ways[] = {{StreamDecoder::Window::Sampled, 0, true, true}, // short streams: no table
                     {StreamDecoder::Window::Narrow, 0, true, true},
                     {StreamDecoder::Window::Wide, 0, true, true},
+                    {StreamDecoder::Window::OneWord, 0, true, true},
+                    {StreamDecoder::Window::OneWord, blocks, false, false},
                     {StreamDecoder::Window::Sampled, blocks, true, true},
                     {StreamDecoder::Window::Sampled, blocks, true, false},
                     {StreamDecoder::Window::Narrow, 0, false, true},

@@ -14,8 +14,15 @@ using namespace golomb::detail;
 
 namespace
 {
-// Encodes `input` and asks whether the wide window pays for its stream.
-bool WidePaysFor(const Bytes& input)
+enum Choice
+{
+    Wide,
+    OneWord
+};
+
+// Encodes `input` and asks whether the wide window, or the loop that takes
+// a word a lookup, pays for its stream.
+bool PaysFor(Choice choice, const Bytes& input)
 {
     Bytes file;
     EXPECT_EQ(EncodeBytes(input, file), golomb::Status::Complete);
@@ -24,12 +31,24 @@ bool WidePaysFor(const Bytes& input)
     const size_t streamStart = 6 + size_t(file[1]) + 1;
     const uint8_t bytes[256] = {};
     NarrowTable narrow;
-    WideTable wide;
     narrow.Build(divisor, width, bytes);
-    wide.Build(divisor, width, bytes);
     file.resize(file.size() + kInputMargin);
-    return WideWindowPays(narrow, wide, width, BitCursor{file.data() + streamStart, 0, 0},
-                          file.data() + file.size() - kInputMargin);
+    const BitCursor start = {file.data() + streamStart, 0, 0};
+    const uint8_t* const inLast = file.data() + file.size() - kInputMargin;
+    if (choice == OneWord)
+    {
+        OneWordTable oneWord;
+        oneWord.Build(divisor, width, bytes);
+        return OneWordPays(narrow, oneWord, width, start, inLast);
+    }
+    WideTable wide;
+    wide.Build(divisor, width, bytes);
+    return WideWindowPays(narrow, wide, width, start, inLast);
+}
+
+bool WidePaysFor(const Bytes& input)
+{
+    return PaysFor(Wide, input);
 }
 
 Bytes Drawn(size_t count, double ratio, unsigned seed)
@@ -53,6 +72,16 @@ TEST(WindowChoiceTest, WideWindowOnlyWhereItsLookupsStayInCache)
     EXPECT_TRUE(WidePaysFor(text));
     EXPECT_FALSE(WidePaysFor(Drawn(200000, 0.8, 1)));
     EXPECT_FALSE(WidePaysFor(Drawn(200000, 0, 2)));
+}
+
+// Random bytes take one code word of 7 to 10 bits a lookup of the narrow
+// table, and geometric sources or text take several.
+TEST(WindowChoiceTest, OneWordALookupOnlyWhereTheNarrowTableTakesNoMore)
+{
+    EXPECT_TRUE(PaysFor(OneWord, Drawn(200000, 0, 2)));
+    EXPECT_FALSE(PaysFor(OneWord, Drawn(200000, 0.8, 1)));
+    EXPECT_FALSE(PaysFor(OneWord, Drawn(200000, 0.5, 4)));
+    EXPECT_FALSE(PaysFor(OneWord, Drawn(2000, 0, 3)));
 }
 
 TEST(WindowChoiceTest, StreamsTooShortOrOfOverlongWordsKeepTheNarrowWindow)
