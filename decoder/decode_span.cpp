@@ -26,8 +26,12 @@ template <class Table> int GuessesFor(const SpanInput<Table>& run)
 // Below this many input bytes per cursor, guessing does not pay.
 const size_t kMinSegment = 4096;
 // The guesses here take no more than this part of a guess's room: their
-// sizes were tuned with it.
+// sizes were tuned with it. The one-word loop's six cursors take all of
+// it, which makes their shares twice those of the three: on random bytes
+// that took 2 ms off a one-thread decode of 45, in a third as many guesses
+// started.
 const size_t kScalarRoomPart = 3;
+const size_t kOneWordRoomPart = 1;
 
 // Spreads up to GuessesFor(run) guesses evenly over the input after `main`, each no
 // further than the output room can likely take (or can take at all, where
@@ -40,7 +44,8 @@ int StartGuesses(Guess* guesses, const BitCursor& main, const SpanInput<Table>& 
     if (main.in >= run.inLast)
         return 0;
     const int count = GuessesFor(run);
-    const size_t share = std::min(room, scratch.guessRoom / kScalarRoomPart) / (count + 1);
+    const size_t part = run.code.oneWord ? kOneWordRoomPart : kScalarRoomPart;
+    const size_t share = std::min(room, scratch.guessRoom / part) / (count + 1);
     const size_t rest = size_t(run.inLast - main.in);
     size_t segment = std::min(rest / (count + 1), InputFitting(share, run));
     // A set that would leave a rest too short for guesses of its own takes
