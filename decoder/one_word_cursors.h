@@ -31,7 +31,7 @@ struct MarkedCursor
 // 56 bits stand above the marker, and `at` moves at most 7 bytes on.
 inline void Reload(MarkedCursor& cursor)
 {
-    const int taken = __builtin_ctzll(cursor.bits);
+    const unsigned taken = unsigned(__builtin_ctzll(cursor.bits));
     cursor.at += taken >> 3;
     cursor.bits = (LoadBigEndian64(cursor.at) | 1) << (taken & 7);
 }
