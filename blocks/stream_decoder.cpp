@@ -21,8 +21,8 @@ namespace
 const uint32_t kShortStreamSymbols = 4096;
 // Streams of fewer symbols keep the narrow table.
 const uint32_t kWideWindowSymbols = 4 << 20;
-// Streams of fewer symbols keep the narrow table's loop: judging the other
-// walks about 30,000 code words.
+// Streams of fewer symbols keep the narrow table's loop: judging whether
+// the one-word loop pays walks about 30,000 code words.
 const uint32_t kOneWordSymbols = 1 << 18;
 } // namespace
 

@@ -69,9 +69,8 @@ inline void TakeRoundUpToLongWord(MarkedCursor& cursor, uint64_t startBits,
 // Runs up to `rounds` rounds on each of N cursors, each round writing
 // kStepsPerRound bytes at fixed places. A cursor loads once at or before
 // where it starts and once after each round, which moves it at most 7
-// bytes on. It stops after a
-// round in which a cursor met a code word longer than the window, that
-// cursor standing on it for the checked rounds.
+// bytes on. It stops after a round in which a cursor met a code word longer
+// than the window, that cursor standing on it for the checked rounds.
 template <int N>
 void RunOneWordCursors(BitCursor* const* cursors, uint8_t** const* outs, const OneWordTable& table,
                        size_t rounds, WarmLines& warm)
