@@ -14,38 +14,56 @@ namespace golomb::detail
 
 namespace
 {
-// Guesses running beside the exact cursor: as many as the fast loop keeps
-// in registers with it.
-const int kGuesses = 2;
-const int kOneWordGuesses = 5;
+// Bounds of one round of the table's loop: Refill moves a cursor at most 7
+// bytes on, a round takes at most 63 bits and writes at most
+// kStepsPerRound * kSymbolsPerEntry bytes. The one-word loop keeps within
+// the same input and bits.
+const size_t kRoundInput = 7;
+const int64_t kRoundBits = 63;
+const size_t kRoundOutput = kStepsPerRound * CodeWordEntry::kSymbolsPerEntry;
 
-template <class Table> int GuessesFor(const SpanInput<Table>& run)
+// What sets the table's loop and the one-word loop apart, in one place.
+struct FastLoop
 {
-    return run.code.oneWord ? kOneWordGuesses : kGuesses;
+    // Guesses running beside the exact cursor: as many as the loop keeps in
+    // registers with it.
+    int guesses;
+    // The guesses take no more than this part of a guess's room: the
+    // table's loop was tuned with a third. The one-word loop's six cursors
+    // take all of it, which makes their shares twice those of the three:
+    // on random bytes that took 2 ms off a one-thread decode of 45, in a
+    // third as many guesses started.
+    size_t roomPart;
+    size_t roundOutput; // the most bytes a round writes
+    // 1 where a cursor loads after each round instead of before it: one
+    // round fewer then keeps its last load at or before `inLast`.
+    size_t loadsAfter;
+};
+constexpr FastLoop kTableLoop = {2, 3, kRoundOutput, 0};
+constexpr FastLoop kOneWordLoop = {5, 1, OneWordTable::kStepsPerRound, 1};
+const int kMostGuesses = kOneWordLoop.guesses;
+
+template <class Table> const FastLoop& LoopOf(const SpanInput<Table>& run)
+{
+    return run.code.oneWord ? kOneWordLoop : kTableLoop;
 }
+
 // Below this many input bytes per cursor, guessing does not pay.
 const size_t kMinSegment = 4096;
-// The guesses here take no more than this part of a guess's room: their
-// sizes were tuned with it. The one-word loop's six cursors take all of
-// it, which makes their shares twice those of the three: on random bytes
-// that took 2 ms off a one-thread decode of 45, in a third as many guesses
-// started.
-const size_t kScalarRoomPart = 3;
-const size_t kOneWordRoomPart = 1;
 
-// Spreads up to GuessesFor(run) guesses evenly over the input after `main`, each no
-// further than the output room can likely take (or can take at all, where
-// that leaves no short rest): every cursor's output must fit its share of
-// `room`. Returns how many started, in stream order.
+// Spreads up to LoopOf(run).guesses guesses evenly over the input after
+// `main`, each no further than the output room can likely take (or can take
+// at all, where that leaves no short rest): every cursor's output must fit
+// its share of `room`. Returns how many started, in stream order.
 template <class Table>
 int StartGuesses(Guess* guesses, const BitCursor& main, const SpanInput<Table>& run, size_t room,
                  SpanScratch& scratch)
 {
     if (main.in >= run.inLast)
         return 0;
-    const int count = GuessesFor(run);
-    const size_t part = run.code.oneWord ? kOneWordRoomPart : kScalarRoomPart;
-    const size_t share = std::min(room, scratch.guessRoom / part) / (count + 1);
+    const FastLoop& loop = LoopOf(run);
+    const int count = loop.guesses;
+    const size_t share = std::min(room, scratch.guessRoom / loop.roomPart) / (count + 1);
     const size_t rest = size_t(run.inLast - main.in);
     size_t segment = std::min(rest / (count + 1), InputFitting(share, run));
     // A set that would leave a rest too short for guesses of its own takes
@@ -85,12 +103,6 @@ template <class Table> void AdvanceGuess(Guess& guess, const SpanInput<Table>& r
         guess.running = false;
 }
 
-// Bounds of one round: Refill moves a cursor at most 7 bytes on, a round
-// takes at most 63 bits and writes at most kStepsPerRound * kSymbolsPerEntry
-// bytes.
-const size_t kRoundInput = 7;
-const int64_t kRoundBits = 63;
-const size_t kRoundOutput = kStepsPerRound * CodeWordEntry::kSymbolsPerEntry;
 // Fewer rounds than this are left to the checked loop.
 const size_t kMinBurst = 4;
 
@@ -138,7 +150,8 @@ template <class Table>
 void RunRunning(int running, BitCursor* const* cursors, uint8_t** const* outs,
                 const CodeBook<Table>& code, size_t rounds, WarmLines& warm)
 {
-    static_assert(kGuesses == 2 && kOneWordGuesses == 5, "one case a number of cursors");
+    static_assert(kTableLoop.guesses == 2 && kOneWordLoop.guesses == 5,
+                  "one case a number of cursors");
     if (code.oneWord)
     {
         const OneWordTable& table = *code.oneWord;
@@ -189,21 +202,18 @@ void Burst(Span& span, Guess* guesses, int count, const SpanInput<Table>& run, i
     const int64_t position = BitPosition(span.cursor, run.base);
     const size_t ahead =
         until > position ? size_t((uint64_t(until) - uint64_t(position)) / kRoundBits) : 0;
-    // Both loops move a cursor at most kRoundInput bytes a round; the
-    // one-word loop loads after each round, not before it, so one round
-    // fewer keeps its last load at or before `inLast`.
-    const size_t loadAfter = run.code.oneWord ? 1 : 0;
-    const size_t output = run.code.oneWord ? size_t(OneWordTable::kStepsPerRound) : kRoundOutput;
-    const auto inputRounds = [&run, loadAfter](const uint8_t* in)
+    const FastLoop& loop = LoopOf(run);
+    const size_t output = loop.roundOutput;
+    const auto inputRounds = [&run, &loop](const uint8_t* in)
     {
         const size_t rounds = RoundsWithin(in, run.inLast, kRoundInput);
-        return rounds > loadAfter ? rounds - loadAfter : 0;
+        return rounds > loop.loadsAfter ? rounds - loop.loadsAfter : 0;
     };
     size_t rounds = std::min(
         {inputRounds(span.cursor.in), RoundsWithin(span.out, span.outEnd - kOutputMargin, output),
          RoundsWithin(size_t(kOutputMargin), size_t(span.left), output), ahead});
-    BitCursor* cursors[1 + kOneWordGuesses] = {&span.cursor};
-    uint8_t** outs[1 + kOneWordGuesses] = {&span.out};
+    BitCursor* cursors[1 + kMostGuesses] = {&span.cursor};
+    uint8_t** outs[1 + kMostGuesses] = {&span.out};
     int running = 1;
     for (int i = 0; i < count; ++i)
     {
@@ -233,7 +243,7 @@ void DecodeSpan(Span& result, const SpanInput<Table>& run, SpanScratch& scratch)
     Span span = result;
     if (run.inLanes)
         DecodeSpanInLanes(span, run, scratch);
-    Guess guesses[kOneWordGuesses];
+    Guess guesses[kMostGuesses];
     int first = 0; // the guess the span meets next
     int active = StartGuesses(guesses, span.cursor, run, span.outEnd - span.out, scratch);
     while (CanRound(span, run.inLast))
